@@ -1,0 +1,130 @@
+// What every plug-in owes the host, whatever it computes: a well-formed
+// registration, and on every standard chart, with default settings and with
+// each numeric setting at each of its bounds, no contract violation, no
+// crash, bounded time, and a live replay that ends equal to a full
+// recalculation.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BarTable.h"
+#include "PluginRun.h"
+
+namespace {
+
+std::vector<std::string> AllPlugins() {
+    std::vector<std::string> names;
+    std::stringstream list(VQX_PLUGIN_LIST);
+    for (std::string name; std::getline(list, name, ',');)
+        if (!name.empty()) names.push_back(name);
+    return names;
+}
+
+// Plug-ins whose live replay may end apart from a full recalculation, with why.
+const std::map<std::string, std::string> kReplayExceptions = {};
+
+const std::vector<vqxtest::TStandardChart>& Charts() {
+    static const std::vector<vqxtest::TStandardChart> charts = vqxtest::StandardCharts();
+    return charts;
+}
+
+// A run must stay well inside this, even under sanitizers or wine.
+constexpr double kSecondsPerRun = 20.0;
+
+class Sweep : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Sweep, RegistrationIsWellFormed) {
+    auto host = vqxtest::Load(GetParam());
+    ASSERT_TRUE(host);
+    const auto& r = host->Registration();
+    EXPECT_EQ(r.Caption.rfind("Velmor ", 0), 0u) << r.Caption;
+    EXPECT_NE(r.Caption.find("(QX)"), std::string::npos) << r.Caption;
+    EXPECT_TRUE(r.Pane.has_value());
+    EXPECT_EQ(r.BlankMarker, 2147483647.0);
+    ASSERT_TRUE(r.LineCount.has_value());
+    EXPECT_GE(r.Buffers.size(), static_cast<size_t>(*r.LineCount));
+    for (int line = 0; line < *r.LineCount; ++line) {
+        EXPECT_TRUE(r.Lines[line].BufferHandle.has_value()) << "line " << line << " unbound";
+        EXPECT_TRUE(r.Lines[line].Look.has_value()) << "line " << line << " has no look";
+    }
+    std::set<std::string> names;
+    for (const auto& s : r.Settings) {
+        EXPECT_TRUE(names.insert(s.Name).second) << "setting \"" << s.Name << "\" declared twice";
+        EXPECT_NE(s.Variable, nullptr) << s.Name;
+        const std::string value = host->SettingText(s.Name);
+        if (s.Bounds && (s.Kind == 1 || s.Kind == 2)) {
+            const double v = std::stod(value);
+            EXPECT_GE(v, s.Bounds->first) << s.Name;
+            EXPECT_LE(v, s.Bounds->second) << s.Name;
+        }
+        if (s.Kind == 5) {
+            EXPECT_FALSE(s.Choices.empty()) << s.Name;
+            const int index = std::stoi(value);
+            EXPECT_GE(index, 0) << s.Name;
+            EXPECT_LT(index, static_cast<int>(s.Choices.size())) << s.Name;
+        }
+    }
+    EXPECT_NO_VIOLATIONS(*host);
+}
+
+// One full run and one live replay on every standard chart.
+void RunEveryChart(const std::string& plugin, const std::vector<std::pair<std::string, std::string>>& settings,
+                   bool replay) {
+    for (const auto& chart : Charts()) {
+        SCOPED_TRACE(chart.Name);
+        auto full = vqxtest::Load(plugin);
+        ASSERT_TRUE(full);
+        std::string error;
+        for (const auto& [name, value] : settings) ASSERT_TRUE(full->WriteSetting(name, value, &error)) << error;
+        if (!settings.empty()) full->OnParamsChange();
+        const auto start = std::chrono::steady_clock::now();
+        vqxtest::RunFull(*full, chart.Bars, chart.BasePeriod);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, kSecondsPerRun);
+        EXPECT_NO_VIOLATIONS(*full);
+        if (!replay) continue;
+
+        auto live = vqxtest::Load(plugin);
+        ASSERT_TRUE(live);
+        for (const auto& [name, value] : settings) ASSERT_TRUE(live->WriteSetting(name, value, &error)) << error;
+        if (!settings.empty()) live->OnParamsChange();
+        live->SetMarket(standin::TMarket(chart.Bars, chart.BasePeriod), chart.BasePeriod);
+        // Long charts replay their last few hundred bars; short ones from the first bar.
+        const auto n = static_cast<int32_t>(chart.Bars.size());
+        standin::LiveReplay(*live, {n > 600 ? n - 400 : 1, 3});
+        EXPECT_NO_VIOLATIONS(*live);
+        if (!kReplayExceptions.count(plugin)) EXPECT_TRUE(vqxtest::SameBuffers(*live, *full));
+    }
+}
+
+TEST_P(Sweep, DefaultSettingsOnEveryStandardChart) { RunEveryChart(GetParam(), {}, true); }
+
+TEST_P(Sweep, EachNumericSettingAtEachOfItsBounds) {
+    auto probe = vqxtest::Load(GetParam());
+    ASSERT_TRUE(probe);
+    for (const auto& s : probe->Registration().Settings) {
+        if (!s.Bounds || (s.Kind != 1 && s.Kind != 2)) continue;
+        for (double bound : {s.Bounds->first, s.Bounds->second}) {
+            std::ostringstream text;
+            text.precision(17);
+            text << bound;
+            SCOPED_TRACE(s.Name + " = " + text.str());
+            RunEveryChart(GetParam(), {{s.Name, text.str()}}, false);
+        }
+    }
+}
+
+std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name;
+    for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPlugins, Sweep, ::testing::ValuesIn(AllPlugins()), TestName);
+
+}  // namespace
