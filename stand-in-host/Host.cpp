@@ -8,9 +8,6 @@
 #include "PluginLibrary.h"
 #include "SlotTable.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#endif
 
 namespace standin {
 
@@ -513,27 +510,6 @@ bool THost::CheckLine(const char* slot, int32_t line) {
 
 TLineRecord* THost::LineAt(const char* slot, int32_t line) {
     return CheckLine(slot, line) ? &registration_.Lines[static_cast<size_t>(line)] : nullptr;
-}
-
-std::string PluginDirectory() {
-    if (const char* dir = std::getenv("VQX_PLUGIN_DIR"); dir && *dir) return dir;
-#if defined(_WIN32)
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::filesystem::path(std::string(path, n)).parent_path().string();
-#else
-    std::error_code ec;
-    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
-#endif
-}
-
-std::string PluginPath(const std::string& deliverable) {
-#if defined(_WIN32)
-    const char* suffix = ".dll";
-#else
-    const char* suffix = ".so";
-#endif
-    return (std::filesystem::path(PluginDirectory()) / (deliverable + suffix)).string();
 }
 
 }  // namespace standin

@@ -1,5 +1,7 @@
 #include "PluginLibrary.h"
 
+#include "Host.h"
+
 #include <atomic>
 #include <filesystem>
 #include <system_error>
@@ -99,6 +101,27 @@ void TPluginLibrary::Close() {
     Init = OnParamsChange = Done = nullptr;
     Calculate = nullptr;
     ReplaceStr = nullptr;
+}
+
+std::string PluginDirectory() {
+    if (const char* dir = std::getenv("VQX_PLUGIN_DIR"); dir && *dir) return dir;
+#if defined(_WIN32)
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::filesystem::path(std::string(path, n)).parent_path().string();
+#else
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
+#endif
+}
+
+std::string PluginPath(const std::string& deliverable) {
+#if defined(_WIN32)
+    const char* suffix = ".dll";
+#else
+    const char* suffix = ".so";
+#endif
+    return (std::filesystem::path(PluginDirectory()) / (deliverable + suffix)).string();
 }
 
 }  // namespace standin

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -65,6 +66,7 @@ TEST(ReplaceStr, MakesThePlugInOwnACopyAndReplacesItAgain) {
     EXPECT_STREQ(held, "");
     host->CallReplaceStr(&held, "");
     EXPECT_STREQ(held, "");
+    std::free(held);  // the plug-in and this program share one C runtime here
 }
 
 const std::vector<vqxtest::TRow> kFourBars = {
