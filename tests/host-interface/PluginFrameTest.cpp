@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -147,11 +148,24 @@ PeImage ReadImage(const std::string& path) {
     return image;
 }
 
-TEST(WindowsLibrary, ExportsByNameWithTheirOrdinalsAndImportsOnlySystemLibraries) {
+std::vector<std::string> AllPlugins() {
+    std::vector<std::string> names;
+    std::stringstream list(VQX_PLUGIN_LIST);
+    for (std::string name; std::getline(list, name, ',');)
+        if (!name.empty()) names.push_back(name);
+    return names;
+}
+
+class WindowsLibrary : public ::testing::TestWithParam<std::string> {};
+
+// ReplaceStr 3, IntrfProcsRec 4, OnParamsChange 5, Calculate 6, then Init 7,
+// or Done 7 and Init 8 where the plug-in has Done.
+TEST_P(WindowsLibrary, ExportsByNameWithTheirOrdinalsAndImportsOnlySystemLibraries) {
 #if !defined(_WIN32)
     GTEST_SKIP() << "the export table belongs to the 32-bit Windows build";
 #else
-    const PeImage image = ReadImage(standin::PluginPath(kPlugin));
+    const std::string plugin = GetParam();
+    const PeImage image = ReadImage(standin::PluginPath(plugin));
     ASSERT_GT(image.bytes.size(), 0x200u);
     const size_t pe = image.U32(0x3C);
     EXPECT_EQ(image.U16(pe + 4), 0x14C) << "i386 machine";
@@ -164,9 +178,16 @@ TEST(WindowsLibrary, ExportsByNameWithTheirOrdinalsAndImportsOnlySystemLibraries
     std::map<std::string, uint32_t> ordinals;
     for (uint32_t i = 0; i < names; ++i)
         ordinals[image.Str(image.Offset(image.U32(nameTable + 4 * i)))] = base + image.U16(ordinalTable + 2 * i);
-    const std::map<std::string, uint32_t> expected = {
+    std::map<std::string, uint32_t> expected = {
         {"ReplaceStr", 3}, {"IntrfProcsRec", 4}, {"OnParamsChange", 5}, {"Calculate", 6}, {"Init", 7}};
+    if (ordinals.count("Done")) {
+        expected["Done"] = 7;
+        expected["Init"] = 8;
+    }
     EXPECT_EQ(ordinals, expected);
+    auto host = vqxtest::Load(plugin);
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->HasDone(), ordinals.count("Done") == 1);
 
     const std::set<std::string> system = {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "ntdll.dll"};
     const size_t imports = image.Offset(image.Directory(1));
@@ -178,5 +199,13 @@ TEST(WindowsLibrary, ExportsByNameWithTheirOrdinalsAndImportsOnlySystemLibraries
     }
 #endif
 }
+
+std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name;
+    for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPlugins, WindowsLibrary, ::testing::ValuesIn(AllPlugins()), TestName);
 
 }  // namespace
