@@ -1,0 +1,114 @@
+#include "Divergence.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "IndicatorInterfaceUnit.h"
+
+namespace {
+
+// The line's values from the bar being calculated towards older bars, each
+// read from the host once per divergence step.
+class TLineWindow {
+public:
+    TLineWindow(const TIndexBuffer& line, int32_t first) : line_(line), first_(first) { values_.clear(); }
+    double operator()(int32_t k) {
+        const size_t i = static_cast<size_t>(k - first_);
+        while (values_.size() <= i) values_.push_back(line_.GetValue(first_ + static_cast<int32_t>(values_.size())));
+        return values_[i];
+    }
+
+private:
+    const TIndexBuffer& line_;
+    int32_t first_;
+    static std::vector<double> values_;  // kept between steps so it is allocated once
+};
+std::vector<double> TLineWindow::values_;
+
+struct TDirectValues {
+    const TIndexBuffer& line;
+    double operator()(int32_t k) const { return line.GetValue(k); }
+};
+
+template <class TValues>
+bool PivotAt(TValues& V, int32_t Bar, int32_t NewestBar, int32_t n, bool Trough) {
+    if (Bar < 0 || Bar >= n) return false;
+    NewestBar = std::max(NewestBar, 0);
+    const double v = V(Bar);
+    if (v == BlankValue) return false;
+    int32_t k = Bar - 1;
+    while (k >= NewestBar && V(k) == v) --k;
+    if (k < NewestBar) return false;
+    const double c = V(k);
+    if (c == BlankValue) return false;
+    k = Bar + 1;
+    while (k < n && V(k) == v) ++k;
+    if (k >= n) return false;
+    const double e = V(k);
+    if (e == BlankValue) return false;
+    ++k;
+    while (k < n && V(k) == e) ++k;
+    if (k >= n) return false;
+    const double f = V(k);
+    if (f == BlankValue) return false;
+    return Trough ? (v < c && v < e && v < f) : (v > c && v > e && v > f);
+}
+
+// The older pivot of the same kind for candidate p: the first pivot in the
+// window decides. The window skips the candidate's own run of equal values,
+// which a line stepped from a higher timeframe spreads over many chart bars.
+void SearchOlderPivot(TLineWindow& L, TIndexBuffer& Marks, int32_t p, int32_t index, int32_t n, int32_t Lookback,
+                      bool Trough, const TDivergenceGates* Gates) {
+    const double h = L(p);
+    const int64_t last = std::min<int64_t>(static_cast<int64_t>(p) + Lookback, static_cast<int64_t>(n) - 1);
+    int64_t beyondRun = static_cast<int64_t>(p) + 1;
+    while (beyondRun <= last && L(static_cast<int32_t>(beyondRun)) == h) ++beyondRun;
+    const int64_t first = std::max<int64_t>(static_cast<int64_t>(p) + 5, beyondRun);
+    const int64_t windowEnd = static_cast<int64_t>(p) + Lookback;
+    for (int64_t jj = first; jj <= windowEnd; ++jj) {
+        if (jj >= n) return;
+        const int32_t j = static_cast<int32_t>(jj);
+        // A bar in the same run as the one before gets the same pivot verdict.
+        if (jj > first && L(j) == L(j - 1)) continue;
+        if (!PivotAt(L, j, index, n, Trough)) continue;
+        const double old = L(j);
+        bool marked;
+        if (Trough)
+            marked = (!Gates || old < Gates->BullOldBelow) && BarLow(p) < BarLow(j) && h > old;
+        else
+            marked = (!Gates || old > Gates->BearOldAbove) && BarHigh(p) > BarHigh(j) && h < old;
+        if (marked) Marks.SetValue(p, h);
+        return;
+    }
+}
+
+}  // namespace
+
+bool IsPivotBar(const TIndexBuffer& Values, int32_t Bar, int32_t NewestBar, bool Trough) {
+    TDirectValues values{Values};
+    return PivotAt(values, Bar, NewestBar, BarCount(), Trough);
+}
+
+void MarkDivergence(const TIndexBuffer& Line, TIndexBuffer& BullMarks, TIndexBuffer& BearMarks, int32_t index,
+                    bool ShowDivergence, int32_t Lookback, const TDivergenceGates* Gates) {
+    const int32_t n = BarCount();
+    if (index == 0 && n > 1) {
+        BullMarks.SetValue(1, BlankValue);
+        BearMarks.SetValue(1, BlankValue);
+    }
+    if (!ShowDivergence || index <= 0) return;
+    if (static_cast<int64_t>(index) + 1 >= n) return;
+    const int32_t p = index + 1;
+    BullMarks.SetValue(p, BlankValue);
+    BearMarks.SetValue(p, BlankValue);
+    TLineWindow L(Line, index);
+    const double h = L(p);
+    if (h == BlankValue) return;
+    if (PivotAt(L, p, index, n, true) && (!Gates || h < Gates->BullNewBelow)) {
+        if (Lookback >= 5) SearchOlderPivot(L, BullMarks, p, index, n, Lookback, true, Gates);
+        return;
+    }
+    if (PivotAt(L, p, index, n, false) && (!Gates || h > Gates->BearNewAbove)) {
+        if (Lookback >= 5) SearchOlderPivot(L, BearMarks, p, index, n, Lookback, false, Gates);
+    }
+}

@@ -1,0 +1,25 @@
+// Regular divergence marks between an oscillator line and the chart's prices:
+// a higher trough of the line at a lower low, a lower peak at a higher high.
+#pragma once
+
+#include <cstdint>
+
+class TIndexBuffer;
+
+// Strict level bounds that the two pivots must pass.
+struct TDivergenceGates {
+    double BullNewBelow = 0;
+    double BullOldBelow = 0;
+    double BearNewAbove = 0;
+    double BearOldAbove = 0;
+};
+
+// Whether the value at Bar is a strict trough (or peak) against the first
+// different value on its newer side, looking no newer than NewestBar, and the
+// first two different values on its older side.
+bool IsPivotBar(const TIndexBuffer& Values, int32_t Bar, int32_t NewestBar, bool Trough);
+
+// Clears and, where a divergence ends there, marks bar index + 1 (at index 0
+// it clears bar 1 only). Gates null: every level test passes.
+void MarkDivergence(const TIndexBuffer& Line, TIndexBuffer& BullMarks, TIndexBuffer& BearMarks, int32_t index,
+                    bool ShowDivergence, int32_t Lookback, const TDivergenceGates* Gates);

@@ -1,0 +1,3 @@
+#include "MaxOf.h"
+
+double MaxOf(double A, double B) { return A > B ? A : B; }

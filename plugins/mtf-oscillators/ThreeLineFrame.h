@@ -1,0 +1,72 @@
+// The three-line oscillator frame: a short, a mid and a long line, each with
+// its own period and timeframe, level lines, and divergence marks on the
+// short line. A member plug-in describes its lines, levels and settings and
+// supplies the line routine, the level writer and its gates; the frame does
+// the registration and the shape of Calculate.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "Divergence.h"
+#include "IndicatorInterfaceUnit.h"
+#include "MultiTimeframe.h"
+
+// The settings every member has; the member defines the variable with its
+// period defaults, so the defaults hold from load time.
+struct TThreeLineSettings {
+    int32_t Periods[3];
+    TTimeframeChoice Timeframes[3] = {tfChart, tfChart, tfChart};
+    TBooleanSetting ShowDivergence = 1;
+    int32_t DivergenceLookback = 20;
+};
+
+struct TThreeLineLook {
+    const char* Caption;  // null: no caption
+    TLineDrawKind DrawKind;
+    TLinePenStyle PenStyle;
+    int32_t Width;
+    TColor Color;
+    TGlyphCode Glyph;  // 0: none
+};
+
+struct TBounds {
+    bool Present = false;
+    double Min = 0, Max = 0;
+};
+
+// A member's own setting of the "Display" group, registered before the
+// divergence pair.
+struct TDisplaySetting {
+    const char* Name;
+    TSettingKind Kind;
+    void* Variable;
+    TBounds Bounds;
+};
+
+struct TThreeLineMember {
+    const char* Caption;
+    TBounds Scale;
+    bool HasGuideLevel;
+    double GuideLevel;
+    std::span<const TThreeLineLook> Lines;  // every output line, in line order
+    std::span<const int32_t> CaptionOrder;  // lines in the order their captions are set
+    int32_t BullMarksLine;
+    int32_t BearMarksLine;
+    int32_t HiddenBuffers;  // state buffers made after the line buffers
+    const char* PeriodsGroup;
+    TBounds PeriodBounds;
+    std::span<const TDisplaySetting> DisplaySettings;
+    TBounds LookbackBounds;
+    TThreeLineSettings* Settings;
+    // Value of line 0 (short), 1 (mid) or 2 (long) at chart bar index, or BlankValue.
+    double (*LineValue)(TMtfCall& Call, int32_t Line, int32_t index, int32_t Period, int32_t Minutes);
+    void (*WriteLevels)(int32_t index);
+    // Fills the gates from the settings' current values; null: no gates.
+    void (*Gates)(TDivergenceGates& Gates);
+};
+
+void ThreeLineInit(const TThreeLineMember& Member);
+void ThreeLineCalculate(int32_t index);
+// Buffer n: the line buffers in line order, then the hidden ones.
+TIndexBuffer& ThreeLineBuffer(int32_t n);

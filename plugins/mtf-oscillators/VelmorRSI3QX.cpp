@@ -1,0 +1,123 @@
+// Three Wilder RSI lines, each on its own period and timeframe, with
+// overbought and oversold lines and divergence marks on the short line.
+// Each line carries its average gain and loss in two hidden buffers.
+#include <array>
+
+#include "IndicatorInterfaceUnit.h"
+#include "MultiTimeframe.h"
+#include "PluginExports.h"
+#include "RSIFromAverages.h"
+#include "TFBarMemo.h"
+#include "ThreeLineFrame.h"
+#include "WilderAverages.h"
+
+namespace {
+
+TThreeLineSettings Settings{{14, 25, 50}};
+double OverboughtLevel = 70;
+double OversoldLevel = 30;
+
+const TThreeLineLook kLines[] = {
+    {"RSI short", ldLine, lpSolid, 2, 0xFF901E, TGlyphCode(0)},
+    {"RSI mid", ldLine, lpSolid, 2, 0x0080F0, TGlyphCode(0)},
+    {"RSI long", ldLine, lpSolid, 2, 0x0000FF, TGlyphCode(0)},
+    {"Bull divergence", ldGlyph, lpSolid, 2, 0x00A000, gcArrowUp},
+    {"Bear divergence", ldGlyph, lpSolid, 2, 0x0000FF, gcArrowDown},
+    {"Overbought", ldLine, lpDot, 1, 0xA0A0A0, TGlyphCode(0)},
+    {"Oversold", ldLine, lpDot, 1, 0xA0A0A0, TGlyphCode(0)},
+};
+const int32_t kCaptionOrder[] = {5, 6, 0, 1, 2, 3, 4};
+const TDisplaySetting kDisplay[] = {
+    {"Overbought level", skDouble, &OverboughtLevel, {}},
+    {"Oversold level", skDouble, &OversoldLevel, {}},
+};
+constexpr int32_t kLineCount = 7;
+
+// Hidden buffers after the seven lines: gain and loss average per line.
+TIndexBuffer& GainAverage(int32_t LineNo) { return ThreeLineBuffer(kLineCount + 2 * (LineNo - 1)); }
+TIndexBuffer& LossAverage(int32_t LineNo) { return ThreeLineBuffer(kLineCount + 2 * (LineNo - 1) + 1); }
+
+struct TRSIBar {
+    TGainLoss Averages;
+};
+std::array<TTFBarMemo<TRSIBar>, 3> Memos;
+
+// The RSI of line LineNo (1 short, 2 mid, 3 long) at chart bar index.
+double CalcRSILine(TMtfCall& Call, int32_t LineNo, int32_t index, int32_t Period, int32_t Minutes) {
+    TIndexBuffer& gainBuffer = GainAverage(LineNo);
+    TIndexBuffer& lossBuffer = LossAverage(LineNo);
+    const auto blank = [&] {
+        gainBuffer.SetValue(index, BlankValue);
+        lossBuffer.SetValue(index, BlankValue);
+        return BlankValue;
+    };
+    if (Period < 1) return blank();
+    const int32_t TF = EffectiveTimeframe(Call, Minutes);
+    const int32_t s = TFBarOfChartBar(Call, TF, index);
+    if (s < 0) return blank();
+    const int32_t seriesBars = TFSeriesBarCount(Call, TF);
+    if (!SeriesHolds(seriesBars, s, Period)) return blank();
+
+    const std::string& sym = Call.Symbol();
+    const double c = SeriesClose(sym, TF, s);
+    const TTFBarKey key{TF, s, seriesBars, c, {static_cast<double>(Period), 0, 0}};
+    TTFBarMemo<TRSIBar>& memo = Memos[static_cast<size_t>(LineNo - 1)];
+    TRSIBar bar;
+    if (!memo.Find(Call, key, bar)) {
+        const int32_t p = ChartShiftBeforeTFBar(Call, TF, s);
+        TGainLoss prev{BlankValue, BlankValue};
+        if (IsChartBar(Call, p)) prev = {gainBuffer.GetValue(p), lossBuffer.GetValue(p)};
+        if (prev.Gain == BlankValue || prev.Loss == BlankValue)
+            bar.Averages = SeedGainLoss(sym, TF, s, Period);
+        else
+            bar.Averages = WilderGainLoss(prev, c - SeriesClose(sym, TF, s + 1), Period);
+        memo.Keep(Call, key, bar);
+    }
+    gainBuffer.SetValue(index, bar.Averages.Gain);
+    lossBuffer.SetValue(index, bar.Averages.Loss);
+    return RSIFromAverages(bar.Averages.Gain, bar.Averages.Loss);
+}
+
+double RSILine(TMtfCall& Call, int32_t Line, int32_t index, int32_t Period, int32_t Minutes) {
+    return CalcRSILine(Call, Line + 1, index, Period, Minutes);
+}
+
+void WriteLevels(int32_t index) {
+    ThreeLineBuffer(5).SetValue(index, OverboughtLevel);
+    ThreeLineBuffer(6).SetValue(index, OversoldLevel);
+}
+
+void Gates(TDivergenceGates& g) {
+    g.BullNewBelow = OversoldLevel + 5;
+    g.BullOldBelow = OversoldLevel;
+    g.BearNewAbove = OverboughtLevel - 5;
+    g.BearOldAbove = OverboughtLevel;
+}
+
+const TThreeLineMember kMember{
+    "Velmor RSI3 MTF (QX)",
+    {true, 0, 100},
+    true,
+    50,
+    kLines,
+    kCaptionOrder,
+    3,
+    4,
+    6,
+    "RSI periods",
+    {true, 1, 2147483647},
+    kDisplay,
+    {},
+    &Settings,
+    RSILine,
+    WriteLevels,
+    Gates,
+};
+
+}  // namespace
+
+void Plugin::Init() { ThreeLineInit(kMember); }
+
+void Plugin::Calculate(int32_t index) { ThreeLineCalculate(index); }
+
+void Plugin::OnParamsChange() {}
