@@ -95,8 +95,7 @@ int32_t TIndexBuffer::ItemsCount() const {
 }
 
 double TIndexBuffer::GetValue(int32_t index) const {
-    const double v = VQX_CALL(ReadBufferValue, fBufferIndex, PositionOf(index, count()));
-    return v;
+    return VQX_CALL(ReadBufferValue, fBufferIndex, PositionOf(index, count()));
 }
 
 void TIndexBuffer::SetValue(int32_t index, double Value) {
@@ -109,14 +108,12 @@ void TIndexBuffer::SetValue(int32_t index, double Value) {
 
 double TIndexBuffer::GetMax(int32_t index1, int32_t index2) const {
     const int32_t n = count();
-    const double v = VQX_CALL(BufferMaxInRange, fBufferIndex, PositionOf(index1, n), PositionOf(index2, n));
-    return v;
+    return VQX_CALL(BufferMaxInRange, fBufferIndex, PositionOf(index1, n), PositionOf(index2, n));
 }
 
 double TIndexBuffer::GetMin(int32_t index1, int32_t index2) const {
     const int32_t n = count();
-    const double v = VQX_CALL(BufferMinInRange, fBufferIndex, PositionOf(index1, n), PositionOf(index2, n));
-    return v;
+    return VQX_CALL(BufferMinInRange, fBufferIndex, PositionOf(index1, n), PositionOf(index2, n));
 }
 
 void TIndexBuffer::AddValue(TDateTime DateTime, double value) {
@@ -218,37 +215,32 @@ void SetSettingBounds(std::string_view SettingName, double MinBound, double MaxB
 }
 
 // --- Chart bars ------------------------------------------------------------------
-// Floating-point results are stored in a Double at once, off the x87 stack.
+// A Double result arrives on the x87 stack and is returned as a Double.
 
-double BarOpen(int32_t BarIndex) { const double v = VQX_CALL(BarOpen, BarIndex); return v; }
-double BarHigh(int32_t BarIndex) { const double v = VQX_CALL(BarHigh, BarIndex); return v; }
-double BarLow(int32_t BarIndex) { const double v = VQX_CALL(BarLow, BarIndex); return v; }
-double BarClose(int32_t BarIndex) { const double v = VQX_CALL(BarClose, BarIndex); return v; }
-double BarVolume(int32_t BarIndex) { const double v = VQX_CALL(BarVolume, BarIndex); return v; }
-TDateTime BarTime(int32_t BarIndex) { const double v = VQX_CALL(BarTime, BarIndex); return v; }
+double BarOpen(int32_t BarIndex) { return VQX_CALL(BarOpen, BarIndex); }
+double BarHigh(int32_t BarIndex) { return VQX_CALL(BarHigh, BarIndex); }
+double BarLow(int32_t BarIndex) { return VQX_CALL(BarLow, BarIndex); }
+double BarClose(int32_t BarIndex) { return VQX_CALL(BarClose, BarIndex); }
+double BarVolume(int32_t BarIndex) { return VQX_CALL(BarVolume, BarIndex); }
+TDateTime BarTime(int32_t BarIndex) { return VQX_CALL(BarTime, BarIndex); }
 int32_t BarCount() { return VQX_CALL(BarCount); }
 
 // --- Symbol, series, chart period ---------------------------------------------------
 
 double SeriesOpen(const std::string& Symbol, int32_t BarMinutes, int32_t BarIndex) {
-    const double v = VQX_CALL(SeriesOpen, Symbol.c_str(), BarMinutes, BarIndex);
-    return v;
+    return VQX_CALL(SeriesOpen, Symbol.c_str(), BarMinutes, BarIndex);
 }
 double SeriesHigh(const std::string& Symbol, int32_t BarMinutes, int32_t BarIndex) {
-    const double v = VQX_CALL(SeriesHigh, Symbol.c_str(), BarMinutes, BarIndex);
-    return v;
+    return VQX_CALL(SeriesHigh, Symbol.c_str(), BarMinutes, BarIndex);
 }
 double SeriesLow(const std::string& Symbol, int32_t BarMinutes, int32_t BarIndex) {
-    const double v = VQX_CALL(SeriesLow, Symbol.c_str(), BarMinutes, BarIndex);
-    return v;
+    return VQX_CALL(SeriesLow, Symbol.c_str(), BarMinutes, BarIndex);
 }
 double SeriesClose(const std::string& Symbol, int32_t BarMinutes, int32_t BarIndex) {
-    const double v = VQX_CALL(SeriesClose, Symbol.c_str(), BarMinutes, BarIndex);
-    return v;
+    return VQX_CALL(SeriesClose, Symbol.c_str(), BarMinutes, BarIndex);
 }
 TDateTime SeriesTime(const std::string& Symbol, int32_t BarMinutes, int32_t BarIndex) {
-    const double v = VQX_CALL(SeriesTime, Symbol.c_str(), BarMinutes, BarIndex);
-    return v;
+    return VQX_CALL(SeriesTime, Symbol.c_str(), BarMinutes, BarIndex);
 }
 int32_t SeriesBarCount(const std::string& Symbol, int32_t BarMinutes) {
     return VQX_CALL(SeriesBarCount, Symbol.c_str(), BarMinutes);
@@ -258,7 +250,7 @@ int32_t SeriesBarAt(const std::string& Symbol, int32_t BarMinutes, TDateTime See
     return VQX_CALL(SeriesBarAt, Symbol.c_str(), BarMinutes, SeekTime, MatchMode);
 }
 std::string ChartSymbol() { return CopyHostText(VQX_CALL(ChartSymbol)); }
-double PriceStep() { const double v = VQX_CALL(PriceStep); return v; }
+double PriceStep() { return VQX_CALL(PriceStep); }
 int32_t PriceDecimals() { return VQX_CALL(PriceDecimals); }
 int32_t ChartPeriod() { return VQX_FILLED(ChartPeriod) ? VQX_CALL(ChartPeriod) : 1; }
 

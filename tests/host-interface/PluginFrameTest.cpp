@@ -15,6 +15,7 @@
 
 #include "BarTable.h"
 #include "PluginLibrary.h"
+#include "PluginList.h"
 #include "PluginRun.h"
 #include "SlotTable.h"
 
@@ -108,6 +109,7 @@ TEST(MandatorySlotsOnly, ThePlugInLoadsRegistersAndCalculates) {
 
 // --- the Windows library's own tables -------------------------------------------------
 
+#if defined(_WIN32)
 struct PeImage {
     std::vector<uint8_t> bytes;
     uint32_t U32(size_t at) const {
@@ -148,22 +150,12 @@ PeImage ReadImage(const std::string& path) {
     return image;
 }
 
-std::vector<std::string> AllPlugins() {
-    std::vector<std::string> names;
-    std::stringstream list(VQX_PLUGIN_LIST);
-    for (std::string name; std::getline(list, name, ',');)
-        if (!name.empty()) names.push_back(name);
-    return names;
-}
 
 class WindowsLibrary : public ::testing::TestWithParam<std::string> {};
 
 // ReplaceStr 3, IntrfProcsRec 4, OnParamsChange 5, Calculate 6, then Init 7,
 // or Done 7 and Init 8 where the plug-in has Done.
 TEST_P(WindowsLibrary, ExportsByNameWithTheirOrdinalsAndImportsOnlySystemLibraries) {
-#if !defined(_WIN32)
-    GTEST_SKIP() << "the export table belongs to the 32-bit Windows build";
-#else
     const std::string plugin = GetParam();
     const PeImage image = ReadImage(standin::PluginPath(plugin));
     ASSERT_GT(image.bytes.size(), 0x200u);
@@ -197,15 +189,10 @@ TEST_P(WindowsLibrary, ExportsByNameWithTheirOrdinalsAndImportsOnlySystemLibrari
         for (auto& c : dll) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         EXPECT_TRUE(system.count(dll) || dll.rfind("api-ms-win-", 0) == 0) << "imports " << dll;
     }
+}
+
+
+INSTANTIATE_TEST_SUITE_P(AllPlugins, WindowsLibrary, ::testing::ValuesIn(vqxtest::AllPlugins()), vqxtest::PluginTestName);
 #endif
-}
-
-std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name;
-    for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(AllPlugins, WindowsLibrary, ::testing::ValuesIn(AllPlugins()), TestName);
 
 }  // namespace

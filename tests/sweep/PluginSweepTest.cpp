@@ -13,17 +13,11 @@
 #include <vector>
 
 #include "BarTable.h"
+#include "PluginList.h"
 #include "PluginRun.h"
 
 namespace {
 
-std::vector<std::string> AllPlugins() {
-    std::vector<std::string> names;
-    std::stringstream list(VQX_PLUGIN_LIST);
-    for (std::string name; std::getline(list, name, ',');)
-        if (!name.empty()) names.push_back(name);
-    return names;
-}
 
 // Plug-ins whose live replay may end apart from a full recalculation, with why.
 const std::map<std::string, std::string> kReplayExceptions = {};
@@ -119,12 +113,7 @@ TEST_P(Sweep, EachNumericSettingAtEachOfItsBounds) {
     }
 }
 
-std::string TestName(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name;
-    for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
 
-INSTANTIATE_TEST_SUITE_P(AllPlugins, Sweep, ::testing::ValuesIn(AllPlugins()), TestName);
+INSTANTIATE_TEST_SUITE_P(AllPlugins, Sweep, ::testing::ValuesIn(vqxtest::AllPlugins()), vqxtest::PluginTestName);
 
 }  // namespace
