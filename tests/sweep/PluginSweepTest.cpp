@@ -92,7 +92,9 @@ void RunEveryChart(const std::string& plugin, const std::vector<std::pair<std::s
         const auto n = static_cast<int32_t>(chart.Bars.size());
         standin::LiveReplay(*live, {n > 600 ? n - 400 : 1, 3});
         EXPECT_NO_VIOLATIONS(*live);
-        if (!kReplayExceptions.count(plugin)) EXPECT_TRUE(vqxtest::SameBuffers(*live, *full));
+        if (!kReplayExceptions.count(plugin)) {
+            EXPECT_TRUE(vqxtest::SameBuffers(*live, *full));
+        }
     }
 }
 
