@@ -143,7 +143,7 @@ void PrintRegistration(std::ostream& out, const THost& host) {
     out << "settings:" << (r.Settings.empty() ? " none\n" : "\n");
     const std::string* group = nullptr;
     for (const TSettingRecord& s : r.Settings) {
-        if (!group || *group != s.Group) out << " [" << s.Group << "]\n";
+        if (!group || *group != s.Group) out << (s.Group.empty() ? " (no group)" : " [" + s.Group + "]") << "\n";
         group = &s.Group;
         PrintSetting(out, host, s);
     }

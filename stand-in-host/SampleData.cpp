@@ -115,7 +115,8 @@ public:
         const int64_t high = std::max(open, close) + Round(std::fabs(random_.Normal()) * sigma * 0.6);
         const int64_t low = Floor(std::min(open, close) - Round(std::fabs(random_.Normal()) * sigma * 0.6));
         const double move = static_cast<double>(close > open ? close - open : open - close);
-        const double ticks = session.Ticks * (0.6 + 0.8 * random_.Uniform()) * (1.0 + 0.3 * move / std::max(sigma, 1.0));
+        const double busy = 1.0 + 0.3 * move / std::max(sigma, 1.0);
+        const double ticks = session.Ticks * (0.6 + 0.8 * random_.Uniform()) * busy;
         close_ = close;
         TBar bar;
         bar.Open = static_cast<double>(open);

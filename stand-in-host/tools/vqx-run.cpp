@@ -159,7 +159,8 @@ TMarket MarketOf(const TCommand& c) {
         return TMarket(std::move(file.Bars), c.BasePeriod.value_or(file.BasePeriod));
     }
     if (c.Bench) {
-        if (c.BasePeriod && *c.BasePeriod != 1) throw TBadInput{"--bench generates one-minute bars; drop --base-period"};
+        if (c.BasePeriod && *c.BasePeriod != 1)
+            throw TBadInput{"--bench generates one-minute bars; drop --base-period"};
         return TMarket(BenchmarkBars(c.Bars.value_or(100000)), 1);
     }
     TSampleOptions sample;
