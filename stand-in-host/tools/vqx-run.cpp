@@ -124,7 +124,7 @@ TCommand ParseCommand(int argc, char** argv) {
         else if (arg == "--ticks") c.Ticks = WholeNumber(arg, value(), 1, 100000000);
         else if (arg == "--start") c.Start = WholeNumber(arg, value(), 1, 2147483647);
         else if (arg == "--bench") c.Bench = true;
-        else if (arg == "--bars") c.Bars = WholeNumber(arg, value(), 1, 20000000);
+        else if (arg == "--bars") c.Bars = WholeNumber(arg, value(), 1, 10000000);
         else if (arg == "--mandatory-only") c.Host.MandatoryOnly = true;
         else if (arg == "--legacy-write-only") c.Host.LegacyWriteOnly = true;
         else if (arg == "--no-series-bar-at") c.Host.NoSeriesBarAt = true;
