@@ -58,17 +58,6 @@ std::unique_ptr<standin::THost> ClockOn(const std::vector<TBar>& bars, int baseP
     return host;
 }
 
-// Local minute of the day of a market at a UTC minute, by the test's own
-// daylight-saving dates.
-int LocalMinute(int64_t utcMinute, int hoursOff) {
-    const int64_t m = (utcMinute + hoursOff * 60) % 1440;
-    return static_cast<int>(m < 0 ? m + 1440 : m);
-}
-bool Between(int64_t t, double from, double to) { return t >= standin::MinutesOf(from) && t < standin::MinutesOf(to); }
-int YearOfMinute(int64_t m) { return standin::DecodeDateTime(standin::FromMinutes(m)).Year; }
-int NewYorkOff(int64_t m) { return Between(m, USStart(YearOfMinute(m)), USEnd(YearOfMinute(m))) ? -4 : -5; }
-int LondonOff(int64_t m) { return Between(m, EUStart(YearOfMinute(m)), EUEnd(YearOfMinute(m))) ? 1 : 0; }
-int SydneyOff(int64_t m) { return Between(m, AUEnd(YearOfMinute(m)), AUStart(YearOfMinute(m))) ? 10 : 11; }
 bool Within(int start, int end, int minute) {
     if (start == end) return false;
     if (start < end) return start * 60 <= minute && minute < end * 60;
@@ -78,9 +67,9 @@ bool Within(int start, int end, int minute) {
 // The line a bar at a UTC minute belongs to with the default hours.
 int ExpectedLine(int64_t utc, bool overlap = true) {
     const bool tokyo = Within(9, 17, LocalMinute(utc, 9));
-    const bool london = Within(8, 16, LocalMinute(utc, LondonOff(utc)));
-    const bool newYork = Within(8, 17, LocalMinute(utc, NewYorkOff(utc)));
-    const bool sydney = Within(9, 18, LocalMinute(utc, SydneyOff(utc)));
+    const bool london = Within(8, 16, LocalMinute(utc, LondonOffset(utc)));
+    const bool newYork = Within(8, 17, LocalMinute(utc, NewYorkOffset(utc)));
+    const bool sydney = Within(9, 18, LocalMinute(utc, SydneyOffset(utc)));
     if (overlap && london && newYork) return OverlapLine;
     if (newYork) return NewYorkLine;
     if (london) return LondonLine;
@@ -255,9 +244,9 @@ TEST(SessionClock, DaylightSavingBoundariesFrom2007To2030) {
         const char* market;
         int line, standardOffset;
         int (*offset)(int64_t);
-    } rules[] = {{"New York", NewYorkLine, -5, NewYorkOff},
-                 {"London", LondonLine, 0, LondonOff},
-                 {"Sydney", SydneyLine, 10, SydneyOff}};
+    } rules[] = {{"New York", NewYorkLine, -5, NewYorkOffset},
+                 {"London", LondonLine, 0, LondonOffset},
+                 {"Sydney", SydneyLine, 10, SydneyOffset}};
     for (const auto& rule : rules) {
         SCOPED_TRACE(rule.market);
         const int window = (rule.standardOffset + 24) % 24;  // the boundary's hour in standard time

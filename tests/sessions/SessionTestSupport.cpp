@@ -91,6 +91,20 @@ double EUEnd(int year) { return NthSundayReference(year, 10, 0); }
 double AUEnd(int year) { return NthSundayReference(year, 4, 1); }
 double AUStart(int year) { return NthSundayReference(year, 10, 1); }
 
+int LocalMinute(int64_t utcMinute, int hoursOff) {
+    const int64_t m = (utcMinute + hoursOff * 60) % 1440;
+    return static_cast<int>(m < 0 ? m + 1440 : m);
+}
+
+namespace {
+bool Between(int64_t t, double from, double to) { return t >= standin::MinutesOf(from) && t < standin::MinutesOf(to); }
+int YearOfMinute(int64_t m) { return standin::DecodeDateTime(standin::FromMinutes(m)).Year; }
+}  // namespace
+
+int NewYorkOffset(int64_t m) { return Between(m, USStart(YearOfMinute(m)), USEnd(YearOfMinute(m))) ? -4 : -5; }
+int LondonOffset(int64_t m) { return Between(m, EUStart(YearOfMinute(m)), EUEnd(YearOfMinute(m))) ? 1 : 0; }
+int SydneyOffset(int64_t m) { return Between(m, AUEnd(YearOfMinute(m)), AUStart(YearOfMinute(m))) ? 10 : 11; }
+
 std::string MonthDay(double dateTime) {
     const standin::TCivilTime t = standin::DecodeDateTime(dateTime);
     return std::to_string(t.Month) + "/" + std::to_string(t.Day);

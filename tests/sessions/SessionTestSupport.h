@@ -44,6 +44,12 @@ double EUEnd(int year);
 double AUEnd(int year);    // first Sunday of April
 double AUStart(int year);  // first Sunday of October
 
+// Local clocks by the dates above, at a UTC time in whole minutes.
+int LocalMinute(int64_t utcMinute, int hoursOff);  // 0 to 1439
+int NewYorkOffset(int64_t utcMinute);
+int LondonOffset(int64_t utcMinute);
+int SydneyOffset(int64_t utcMinute);
+
 // Text of a date-time's parts, decoded by the stand-in host's calendar.
 std::string MonthDay(double dateTime);        // "3/11"
 std::string HourMinute(double dateTime);      // "09:05"

@@ -1,6 +1,6 @@
-// The time-zone component on its own: the daylight-saving rules and the
-// detection of the data's UTC offset, linked into this program and served by
-// the stand-in host.
+// The family's routines on their own: the daylight-saving rules, the
+// detection of the data's UTC offset and the object name builder, linked
+// into this program and served by the stand-in host.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -13,6 +13,7 @@
 #include "DaylightSaving.h"
 #include "Host.h"
 #include "IndicatorInterfaceUnit.h"
+#include "PrefixedObjectName.h"
 #include "SessionTestSupport.h"
 
 namespace {
@@ -305,6 +306,28 @@ TEST_F(TimeZoneComponent, UTCOfABarTakesTheOffsetInWholeHoursAsAFraction) {
     const double t = host.Market().BaseBars().back().Time;  // 2024-03-12 05:00 data time, UTC+3
     EXPECT_EQ(BarTimeUTC(t), t - 3.0 / 24.0);
     EXPECT_EQ(standin::FormatDateTime(BarTimeUTC(t)), "2024-03-12 02:00");
+}
+
+// Times reach the name in whole minutes, rounded half up, in 64 bits.
+TEST(PrefixedObjectName, PrefixKeyAndRoundedMinutes) {
+    const int64_t minutes = standin::DaysFromCivil(2024, 3, 11) * 1440 + 9 * 60;
+    const struct {
+        double time;
+        int64_t expected;
+    } cases[] = {
+        {EncodeDateTime(2024, 3, 11, 9, 0), minutes},
+        {EncodeDateTime(2024, 3, 11, 9, 0, 20), minutes},
+        {EncodeDateTime(2024, 3, 11, 9, 0, 40), minutes + 1},
+        {EncodeDateTime(2024, 3, 11, 8, 59, 31), minutes},
+        {EncodeDateTime(2024, 3, 11, 8, 59, 29), minutes - 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PrefixedObjectName("vmsr_", 1, c.time), "vmsr_1_" + std::to_string(c.expected))
+            << standin::FormatDateTime(c.time);
+    EXPECT_EQ(PrefixedObjectName("vmmc_", 240, 0.0), "vmmc_240_0");
+    EXPECT_EQ(PrefixedObjectName("p", -3, 1.0), "p-3_1440");
+    // Far beyond 32 bits of minutes.
+    EXPECT_EQ(PrefixedObjectName("x", 7, 2000000.0), "x7_2880000000");
 }
 
 }  // namespace
