@@ -1,0 +1,348 @@
+#include "OscillatorReference.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace mtfref {
+
+std::vector<int32_t> TFBarOfChartBars(const standin::THost& host, int tf) {
+    const standin::TPeriodSeries* chart = host.ChartSeries();
+    const standin::TPeriodSeries* series = host.Market().Series(tf);
+    std::vector<int32_t> result;
+    for (int32_t i = 0; i < chart->Count(); ++i) {
+        const int32_t s = series->BarAt(chart->At(i).Time);
+        result.push_back(s < 0 ? -1 : series->Count() - 1 - s);
+    }
+    return result;
+}
+
+std::vector<double> Closes(const standin::TPeriodSeries& series) {
+    std::vector<double> closes;
+    for (const auto& bar : series.OldestFirst()) closes.push_back(bar.Close);
+    return closes;
+}
+
+namespace {
+double RSIOf(double gain, double loss) {
+    if (loss == 0 && gain == 0) return 50;
+    if (loss == 0) return 100;
+    if (gain == 0) return 0;
+    return 100 - 100 / (gain / loss + 1);
+}
+}  // namespace
+
+TWilderRSI WilderRSI(const std::vector<double>& c, int period) {
+    const size_t m = c.size();
+    TWilderRSI r{std::vector<double>(m, kBlank), std::vector<double>(m, kBlank), std::vector<double>(m, kBlank)};
+    if (period < 1) return r;
+    for (size_t t = static_cast<size_t>(period); t < m; ++t) {
+        double gain, loss;
+        if (t == static_cast<size_t>(period)) {
+            double gains = 0, losses = 0;
+            for (int k = 0; k < period; ++k) {
+                const double d = c[t - k] - c[t - k - 1];
+                if (d > 0)
+                    gains += d;
+                else
+                    losses -= d;
+            }
+            gain = gains / period;
+            loss = losses / period;
+        } else {
+            const double d = c[t] - c[t - 1];
+            gain = (r.Gain[t - 1] * (period - 1) + (d > 0 ? d : 0)) / period;
+            loss = (r.Loss[t - 1] * (period - 1) + (d > 0 ? 0 : -d)) / period;
+        }
+        r.Gain[t] = gain;
+        r.Loss[t] = loss;
+        r.RSI[t] = RSIOf(gain, loss);
+    }
+    return r;
+}
+
+std::vector<double> Stepped(const std::vector<double>& tfValues, const std::vector<int32_t>& tfOfChart) {
+    std::vector<double> out;
+    for (int32_t t : tfOfChart) out.push_back(t < 0 ? kBlank : tfValues[static_cast<size_t>(t)]);
+    return out;
+}
+
+TQQEResult QQEReference(const standin::THost& host, int tf, const TQQESettings& s) {
+    const std::vector<int32_t> tfOf = TFBarOfChartBars(host, tf);
+    const std::vector<double> c = Closes(*host.Market().Series(tf));
+    const int32_t n = static_cast<int32_t>(tfOf.size());
+    const size_t m = c.size();
+    // The newest chart bar of each TF bar.
+    std::vector<int32_t> lastChart(m, -1);
+    for (int32_t i = n - 1; i >= 0; --i)
+        if (tfOf[static_cast<size_t>(i)] >= 0) lastChart[static_cast<size_t>(tfOf[static_cast<size_t>(i)])] = i;
+
+    struct TFlags {
+        bool Long = false, Short = false;
+        int32_t LastBuy = -1, LastSell = -1;
+    };
+    struct TBarResult {
+        bool Valid = false;
+        double QQE = kBlank, Signal = kBlank, Gain = kBlank, Loss = kBlank, Range = kBlank, Trend = kBlank;
+        double Buy = kBlank, Sell = kBlank, ExitLong = kBlank, ExitShort = kBlank;
+        TFlags Before, After;
+    };
+    std::vector<TBarResult> bars(m);
+    TQQEResult result;
+
+    TBarResult prev;  // what the chart bar before holds
+    const double alpha = 2.0 / (static_cast<double>(s.SF) + 1.0);
+    const double beta = 1.0 / static_cast<double>(s.SF);
+    for (size_t t = 0; t < m; ++t) {
+        TBarResult b;
+        if (t < static_cast<size_t>(s.Period)) {
+            bars[t] = b;
+            prev = b;
+            continue;
+        }
+        b.Valid = true;
+        if (prev.Gain == kBlank || prev.Loss == kBlank) {
+            double gains = 0, losses = 0;
+            for (int k = 0; k < s.Period; ++k) {
+                const double d = c[t - k] - c[t - k - 1];
+                if (d > 0)
+                    gains += d;
+                else
+                    losses += -d;
+            }
+            b.Gain = gains / s.Period;
+            b.Loss = losses / s.Period;
+        } else {
+            const double d = c[t] - c[t - 1];
+            b.Gain = ((s.Period - 1) * prev.Gain + (d > 0 ? d : 0)) / s.Period;
+            b.Loss = ((s.Period - 1) * prev.Loss + (d > 0 ? 0 : -d)) / s.Period;
+        }
+        const double rsi = RSIOf(b.Gain, b.Loss);
+        int trend = 0;
+        if (prev.QQE == kBlank) {
+            b.QQE = rsi;
+            b.Range = 0;
+            b.Signal = rsi;
+        } else {
+            const double qqe = alpha * rsi + (1 - alpha) * prev.QQE;
+            const double prevRange = prev.Range == kBlank ? 0 : prev.Range;
+            const double range = beta * std::fabs(qqe - prev.QQE) + (1 - beta) * prevRange;
+            const double upper = qqe + range * s.Factor, lower = qqe - range * s.Factor;
+            trend = prev.Trend == kBlank ? 0 : static_cast<int>(prev.Trend);
+            if (qqe > prev.Signal) trend = 1;
+            else if (qqe < prev.Signal) trend = -1;
+            double signal = qqe;
+            if (trend == 1) signal = (lower <= prev.Signal && prev.Signal <= prev.QQE) ? prev.Signal : lower;
+            if (trend == -1) signal = (prev.Signal <= upper && prev.Signal >= prev.QQE) ? prev.Signal : upper;
+            b.QQE = qqe;
+            b.Range = range;
+            b.Signal = signal;
+        }
+        b.Trend = trend;
+        b.Before = prev.After;
+        b.After = b.Before;
+        const int32_t last = lastChart[t];
+        if (s.ShowSignals && last > 0 && prev.QQE != kBlank && prev.Signal != kBlank) {
+            TFlags& f = b.After;
+            const bool wide = std::fabs(b.QQE - b.Signal) > 0.2;
+            const bool up = prev.QQE <= prev.Signal && b.QQE > b.Signal && wide;
+            const bool down = prev.QQE >= prev.Signal && b.QQE < b.Signal && wide;
+            const int32_t position = n - 1 - last;
+            if (f.Long && down) {
+                b.ExitLong = b.QQE + 6;
+                f.Long = false;
+                ++result.ExitLongs;
+            }
+            if (f.Short && up) {
+                b.ExitShort = b.QQE - 6;
+                f.Short = false;
+                ++result.ExitShorts;
+            }
+            auto cooling = [&](int32_t lastMark) {
+                return s.Cooldown > 0 && lastMark >= 0 && position - lastMark <= s.Cooldown;
+            };
+            if (up && b.QQE > 50) {
+                if (cooling(f.LastBuy)) {
+                    ++result.CancelledBuys;
+                } else {
+                    b.Buy = b.QQE - 5;
+                    f.Long = true;
+                    f.Short = false;
+                    f.LastBuy = position;
+                    ++result.Buys;
+                }
+            }
+            if (down && b.QQE < 50) {
+                if (cooling(f.LastSell)) {
+                    ++result.CancelledSells;
+                } else {
+                    b.Sell = b.QQE + 5;
+                    f.Short = true;
+                    f.Long = false;
+                    f.LastSell = position;
+                    ++result.Sells;
+                }
+            }
+        }
+        bars[t] = b;
+        prev = b;
+    }
+
+    result.Buffers.assign(16, std::vector<double>(static_cast<size_t>(n), kBlank));
+    auto& B = result.Buffers;
+    for (int32_t i = 0; i < n; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        B[6][k] = s.Overbought;
+        B[7][k] = s.Oversold;
+        B[12][k] = 0;
+        B[13][k] = 0;
+        B[14][k] = -1;
+        B[15][k] = -1;
+        if (tfOf[k] < 0) continue;
+        const TBarResult& b = bars[static_cast<size_t>(tfOf[k])];
+        if (!b.Valid) continue;
+        const bool isLast = lastChart[static_cast<size_t>(tfOf[k])] == i;
+        B[0][k] = b.QQE;
+        B[1][k] = b.Signal;
+        if (isLast) {
+            B[2][k] = b.Buy;
+            B[3][k] = b.Sell;
+            B[4][k] = b.ExitLong;
+            B[5][k] = b.ExitShort;
+        }
+        B[8][k] = b.Gain;
+        B[9][k] = b.Loss;
+        B[10][k] = b.Range;
+        B[11][k] = b.Trend;
+        const TFlags& f = isLast ? b.After : b.Before;
+        B[12][k] = f.Long ? 1 : 0;
+        B[13][k] = f.Short ? 1 : 0;
+        B[14][k] = f.LastBuy;
+        B[15][k] = f.LastSell;
+    }
+    return result;
+}
+
+namespace {
+bool Pivot(const std::vector<double>& L, int64_t bar, int64_t newest, bool trough) {
+    const int64_t n = static_cast<int64_t>(L.size());
+    if (bar < 0 || bar >= n) return false;
+    const double v = L[static_cast<size_t>(bar)];
+    if (v == kBlank) return false;
+    int64_t k = bar - 1;
+    while (k >= newest && L[static_cast<size_t>(k)] == v) --k;
+    if (k < newest) return false;
+    const double c = L[static_cast<size_t>(k)];
+    k = bar + 1;
+    while (k < n && L[static_cast<size_t>(k)] == v) ++k;
+    if (k >= n) return false;
+    const double e = L[static_cast<size_t>(k)];
+    ++k;
+    while (k < n && L[static_cast<size_t>(k)] == e) ++k;
+    if (k >= n) return false;
+    const double f = L[static_cast<size_t>(k)];
+    if (c == kBlank || e == kBlank || f == kBlank) return false;
+    return trough ? (v < c && v < e && v < f) : (v > c && v > e && v > f);
+}
+}  // namespace
+
+TMarks DivergenceReference(const std::vector<double>& L, const std::vector<double>& lows,
+                           const std::vector<double>& highs, int64_t lookback, bool show,
+                           const std::optional<TGates>& g) {
+    const int64_t n = static_cast<int64_t>(L.size());
+    TMarks m{std::vector<double>(L.size(), kBlank), std::vector<double>(L.size(), kBlank)};
+    for (int64_t index = n - 1; index >= 0; --index) {
+        // Each pass step clears the candidate first; only bars from 2 on can keep a mark.
+        if (!show || index == 0) continue;
+        const int64_t p = index + 1;
+        if (p >= n) continue;
+        const double h = L[static_cast<size_t>(p)];
+        if (h == kBlank) continue;
+        auto search = [&](bool trough) {
+            if (lookback < 5) return;
+            int64_t beyond = p + 1;
+            while (beyond < n && L[static_cast<size_t>(beyond)] == h) ++beyond;
+            for (int64_t j = std::max(p + 5, beyond); j <= p + lookback; ++j) {
+                if (j >= n) return;
+                if (!Pivot(L, j, index, trough)) continue;
+                const double old = L[static_cast<size_t>(j)];
+                const size_t P = static_cast<size_t>(p), J = static_cast<size_t>(j);
+                if (trough && (!g || old < g->BullOldBelow) && lows[P] < lows[J] && h > old) m.Bull[P] = h;
+                if (!trough && (!g || old > g->BearOldAbove) && highs[P] > highs[J] && h < old) m.Bear[P] = h;
+                return;
+            }
+        };
+        if (Pivot(L, p, index, true) && (!g || h < g->BullNewBelow))
+            search(true);
+        else if (Pivot(L, p, index, false) && (!g || h > g->BearNewAbove))
+            search(false);
+    }
+    return m;
+}
+
+std::vector<double> ClosesForRSI(const std::vector<double>& targets, int period, double start, double unit) {
+    // Seed (period >= 2): one rise and one fall in the ratio of the first
+    // target, the other changes flat.
+    std::vector<double> closes{start};
+    const double r0 = targets.at(0);
+    const double n = period;
+    for (int k = 0; k < period; ++k) {
+        const double d = k == 0 ? unit * r0 : k == 1 ? -unit * (100 - r0) : 0;
+        closes.push_back(closes.back() + d);
+    }
+    double gain = unit * r0 / n, loss = unit * (100 - r0) / n;
+    for (size_t k = 1; k < targets.size(); ++k) {
+        const double r = targets[k];
+        const double current = gain + loss == 0 ? 50 : 100 * gain / (gain + loss);
+        double d = 0;
+        if (r > current) {
+            const double newLoss = loss * (n - 1) / n;
+            const double newGain = newLoss * r / (100 - r);
+            d = newGain * n - gain * (n - 1);
+        } else if (r < current) {
+            const double newGain = gain * (n - 1) / n;
+            const double newLoss = newGain * (100 - r) / r;
+            d = -(newLoss * n - loss * (n - 1));
+        }
+        closes.push_back(closes.back() + d);
+        gain = (gain * (n - 1) + (d > 0 ? d : 0)) / n;
+        loss = (loss * (n - 1) + (d > 0 ? 0 : -d)) / n;
+    }
+    return closes;
+}
+
+::testing::AssertionResult Near(const std::vector<double>& actual, const std::vector<double>& expected,
+                                const std::string& what, double tolerance) {
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << what << ": " << actual.size() << " values, expected "
+                                             << expected.size();
+    for (size_t i = 0; i < actual.size(); ++i) {
+        const double a = actual[i], e = expected[i];
+        const bool ok = (a == kBlank || e == kBlank)
+                            ? a == e
+                            : std::fabs(a - e) <= tolerance * std::max({1e-6, std::fabs(a), std::fabs(e)});
+        if (!ok) {
+            std::ostringstream s;
+            s.precision(17);
+            s << what << " differs at bar index " << i << ": " << a << ", expected " << e;
+            return ::testing::AssertionFailure() << s.str();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<double> ChartLows(const standin::THost& host) {
+    std::vector<double> v;
+    const auto* chart = host.ChartSeries();
+    for (int32_t i = 0; i < chart->Count(); ++i) v.push_back(chart->At(i).Low);
+    return v;
+}
+
+std::vector<double> ChartHighs(const standin::THost& host) {
+    std::vector<double> v;
+    const auto* chart = host.ChartSeries();
+    for (int32_t i = 0; i < chart->Count(); ++i) v.push_back(chart->At(i).High);
+    return v;
+}
+
+}  // namespace mtfref

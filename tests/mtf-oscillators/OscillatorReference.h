@@ -1,0 +1,80 @@
+// Plain reference computations for the oscillator tests: the formulas worked
+// straight through a higher timeframe's bars, oldest first, then stepped onto
+// the chart's bars; and charts built to give an RSI line a wanted shape.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Host.h"
+#include "Market.h"
+
+namespace mtfref {
+
+inline constexpr double kBlank = 2147483647.0;
+
+// For each chart bar (newest first) the TF bar that holds it, oldest first
+// (as an index into Series(tf)->OldestFirst()).
+std::vector<int32_t> TFBarOfChartBars(const standin::THost& host, int tf);
+// Closes of a series, oldest first.
+std::vector<double> Closes(const standin::TPeriodSeries& series);
+
+// Wilder's RSI of closes (oldest first): seeded at bar Period with the mean
+// of the first Period changes, a Wilder step at every bar after it.
+struct TWilderRSI {
+    std::vector<double> Gain, Loss, RSI;  // kBlank before bar Period
+};
+TWilderRSI WilderRSI(const std::vector<double>& closes, int period);
+
+// A TF value stepped onto the chart: element i is the value of the TF bar
+// holding chart bar i (newest first).
+std::vector<double> Stepped(const std::vector<double>& tfValues, const std::vector<int32_t>& tfOfChart);
+
+struct TQQESettings {
+    int Period = 14;
+    int SF = 5;
+    double Factor = 4.236;
+    double Overbought = 70, Oversold = 30;
+    bool ShowSignals = true;
+    int32_t Cooldown = 20;
+};
+struct TQQEResult {
+    // The sixteen buffers of the plug-in, each newest first.
+    std::vector<std::vector<double>> Buffers;
+    int Buys = 0, Sells = 0, ExitLongs = 0, ExitShorts = 0;
+    int CancelledBuys = 0, CancelledSells = 0;  // by the cooldown
+};
+// QQE of the TF series, with marks decided on the last chart bar of each TF
+// bar (never on the newest chart bar) and bar positions counted on the chart.
+TQQEResult QQEReference(const standin::THost& host, int tf, const TQQESettings& s);
+
+struct TGates {
+    double BullNewBelow, BullOldBelow, BearNewAbove, BearOldAbove;
+};
+// The divergence marks a full pass leaves, from the final line values,
+// lows and highs (all newest first).
+struct TMarks {
+    std::vector<double> Bull, Bear;
+};
+TMarks DivergenceReference(const std::vector<double>& line, const std::vector<double>& lows,
+                           const std::vector<double>& highs, int64_t lookback, bool show,
+                           const std::optional<TGates>& gates);
+
+// Closes (oldest first) whose Wilder RSI of the period follows the targets:
+// targets[k] is the RSI wanted at close period + k.
+std::vector<double> ClosesForRSI(const std::vector<double>& targets, int period, double start = 1.5,
+                                 double unit = 0.0001);
+
+// Values equal within a tight relative tolerance, blanks only against blanks.
+::testing::AssertionResult Near(const std::vector<double>& actual, const std::vector<double>& expected,
+                                const std::string& what, double tolerance = 1e-9);
+
+std::vector<double> ChartLows(const standin::THost& host);
+std::vector<double> ChartHighs(const standin::THost& host);
+
+}  // namespace mtfref
