@@ -239,6 +239,17 @@ TEST_F(TimeZoneComponent, AFailedSearchIsRepeatedAtTheNextCallForTheWeekAndASucc
     host.ResetCallCounts();
     EXPECT_EQ(DetectDataUTCOffset(5), 0);  // same week, searched again
     EXPECT_GT(host.CallCount("SeriesTime"), 0u);
+    // The same search over the same series would read the same times: skipped.
+    host.ResetCallCounts();
+    EXPECT_EQ(DetectDataUTCOffset(5), 0);
+    EXPECT_EQ(host.CallCount("SeriesTime"), 0u);
+    // Once the series has grown, it runs again.
+    auto grown = Joined(Hourly("2024-03-04 00:00", 133), Hourly("2024-03-11 00:00", 21));
+    host.Market() = standin::TMarket(grown, 60);
+    host.SyncChart();
+    host.ResetCallCounts();
+    EXPECT_EQ(DetectDataUTCOffset(6), 0);
+    EXPECT_GT(host.CallCount("SeriesTime"), 0u);
 
     Show(Joined(Hourly("2024-03-04 00:00", 132), Hourly("2024-03-11 00:00", 20)), 60);
     EXPECT_EQ(DetectDataUTCOffset(0), 3);
