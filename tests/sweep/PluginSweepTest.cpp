@@ -20,7 +20,15 @@ namespace {
 
 
 // Plug-ins whose live replay may end apart from a full recalculation, with why.
-const std::map<std::string, std::string> kReplayExceptions = {};
+const std::map<std::string, std::string> kReplayExceptions = {
+    {"Velmor-PipsGrid-QX",
+     "the grid is centred on the close of the first tick of a new bar and moves only once that close is half the grid "
+     "away, and a level keeps its line while its class holds (tests/levels-volume-structure/PipsGridTest.cpp replays "
+     "a single level, which follows every close)"},
+    {"Velmor-Kiriban-QX",
+     "the lines are centred on the close of the first tick of a new bar and move only once that close is a quarter "
+     "of the range away, levels that stay keeping their lines (tests/levels-volume-structure/KiribanTest.cpp)"},
+};
 
 const std::vector<vqxtest::TStandardChart>& Charts() {
     static const std::vector<vqxtest::TStandardChart> charts = vqxtest::StandardCharts();

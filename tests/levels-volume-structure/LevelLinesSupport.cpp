@@ -1,0 +1,42 @@
+#include "LevelLinesSupport.h"
+
+#include <cmath>
+
+#include "Drivers.h"
+
+namespace vqxtest {
+
+void ShowFirstBars(standin::THost& host, int32_t n) {
+    host.Market().ShowFirst(n);
+    standin::FullRecalculation(host);
+}
+
+void ShowNextBar(standin::THost& host) {
+    auto& market = host.Market();
+    const standin::TBar bar = market.BaseBars()[static_cast<size_t>(market.VisibleBaseCount())];
+    market.AppendBase(bar);
+    host.SyncChart();
+    host.Calculate(1);
+    host.Calculate(0);
+}
+
+std::vector<double> LineValuesAt(const standin::THost& host, int first, int count, int32_t bar) {
+    std::vector<double> values;
+    for (int line = first; line < first + count; ++line) values.push_back(host.LineValue(line, bar));
+    return values;
+}
+
+std::vector<double> DrawnValuesAt(const standin::THost& host, int first, int count, int32_t bar) {
+    std::vector<double> values;
+    for (double v : LineValuesAt(host, first, count, bar))
+        if (v != host.Blank()) values.push_back(v);
+    return values;
+}
+
+std::vector<int64_t> InUnits(const std::vector<double>& values, double unit) {
+    std::vector<int64_t> units;
+    for (double v : values) units.push_back(static_cast<int64_t>(std::llround(v / unit)));
+    return units;
+}
+
+}  // namespace vqxtest

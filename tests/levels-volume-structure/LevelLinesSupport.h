@@ -1,0 +1,24 @@
+// Driving the pooled level-line plug-ins bar by bar and reading their pools.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Host.h"
+
+namespace vqxtest {
+
+// Shows only the first n bars of the host's market and recalculates in full.
+void ShowFirstBars(standin::THost& host, int32_t n);
+// Shows the market's next bar, complete, the way a host does when a bar
+// opens: Calculate(1), then Calculate(0).
+void ShowNextBar(standin::THost& host);
+
+// Values at a bar of the lines first .. first + count - 1, blanks included.
+std::vector<double> LineValuesAt(const standin::THost& host, int first, int count, int32_t bar);
+// The same without the blanks, in line order.
+std::vector<double> DrawnValuesAt(const standin::THost& host, int first, int count, int32_t bar);
+// Each drawn value as a whole number of units (level or pip numbers).
+std::vector<int64_t> InUnits(const std::vector<double>& values, double unit);
+
+}  // namespace vqxtest
