@@ -21,6 +21,9 @@ namespace {
 
 // Plug-ins whose live replay may end apart from a full recalculation, with why.
 const std::map<std::string, std::string> kReplayExceptions = {
+    {"Velmor-VolumeProfile-QX",
+     "the rows are drawn at the first call for a new bar 0 and not on its later ticks; its POC, VAH and VAL "
+     "follow every tick (tests/levels-volume-structure/VolumeProfileTest.cpp checks both)"},
     {"Velmor-PipsGrid-QX",
      "the grid is centred on the close of the first tick of a new bar and moves only once that close is half the grid "
      "away, and a level keeps its line while its class holds (tests/levels-volume-structure/PipsGridTest.cpp replays "
@@ -28,6 +31,9 @@ const std::map<std::string, std::string> kReplayExceptions = {
     {"Velmor-Kiriban-QX",
      "the lines are centred on the close of the first tick of a new bar and move only once that close is a quarter "
      "of the range away, levels that stay keeping their lines (tests/levels-volume-structure/KiribanTest.cpp)"},
+    {"Velmor-FVG-QX",
+     "zones keep their display slot from one new bar to the next, so a zone's line depends on when it appeared; "
+     "the same zones are drawn, on other slots (tests/levels-volume-structure/FVGTest.cpp compares them)"},
 };
 
 const std::vector<vqxtest::TStandardChart>& Charts() {

@@ -1,0 +1,16 @@
+#include "TradingDayKey.h"
+
+#include <cmath>
+
+#include "IndicatorInterfaceUnit.h"
+
+namespace {
+// Day 1 of the date origin, 31 December 1899, was a Sunday.
+bool IsSunday(int64_t day) { return ((day % 7) + 7) % 7 == 1; }
+}  // namespace
+
+int64_t TradingDayKey(int32_t index, int32_t DayStartShiftHours) {
+    const TDateTime t = BarTime(index) + DayStartShiftHours / 24.0;
+    const auto key = static_cast<int64_t>(std::trunc(t));
+    return IsSunday(key) ? key + 1 : key;
+}
