@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,15 +99,15 @@ TEST(Kiriban, RegistersThreePoolsWithACaptionOnTheFirstLineOfEach) {
         const char* Name;
         int Kind;
         const char* Default;
-        const char* Bounds;  // as the host records them, or null
+        std::optional<std::pair<double, double>> Bounds;
     } settings[] = {
-        {"Round numbers (pips)", "Major step", 1, "100", "1 100000"},
-        {"Round numbers (pips)", "Half step", 1, "50", "1 100000"},
-        {"Round numbers (pips)", "Minor step", 1, "10", "1 100000"},
-        {"Round numbers (pips)", "Show half lines", 4, "true", nullptr},
-        {"Round numbers (pips)", "Show minor lines", 4, "false", nullptr},
-        {"Range", "Pips above and below price", 1, "500", "10 100000"},
-        {"Range", "Lookback bars", 1, "20000", "1 2147483647"},
+        {"Round numbers (pips)", "Major step", 1, "100", std::make_pair(1.0, 100000.0)},
+        {"Round numbers (pips)", "Half step", 1, "50", std::make_pair(1.0, 100000.0)},
+        {"Round numbers (pips)", "Minor step", 1, "10", std::make_pair(1.0, 100000.0)},
+        {"Round numbers (pips)", "Show half lines", 4, "true", std::nullopt},
+        {"Round numbers (pips)", "Show minor lines", 4, "false", std::nullopt},
+        {"Range", "Pips above and below price", 1, "500", std::make_pair(10.0, 100000.0)},
+        {"Range", "Lookback bars", 1, "20000", std::make_pair(1.0, 2147483647.0)},
     };
     ASSERT_EQ(r.Settings.size(), std::size(settings));
     std::string group;
@@ -117,10 +118,11 @@ TEST(Kiriban, RegistersThreePoolsWithACaptionOnTheFirstLineOfEach) {
         EXPECT_EQ(r.Settings[i].Group, want.Group);
         EXPECT_EQ(r.Settings[i].Kind, want.Kind);
         EXPECT_EQ(host->SettingText(want.Name), want.Default);
-        EXPECT_EQ(r.Settings[i].Bounds.has_value(), want.Bounds != nullptr);
+        EXPECT_EQ(r.Settings[i].Bounds, want.Bounds);
         if (group != want.Group) calls.push_back("DeclareSettingGroup " + (group = want.Group));
         calls.push_back(std::string("DeclareSetting ") + want.Name + " kind " + std::to_string(want.Kind));
-        if (want.Bounds) calls.push_back(std::string("SetSettingBounds ") + want.Name + " " + want.Bounds);
+        if (want.Bounds)
+            calls.push_back(std::string("SetSettingBounds ") + want.Name + " " + vqxtest::BoundsText(*want.Bounds));
     }
     EXPECT_EQ(r.Groups, (std::vector<std::string>{"Round numbers (pips)", "Range"}));
     EXPECT_EQ(r.Calls, calls);

@@ -1,6 +1,7 @@
 #include "LevelLinesSupport.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "Drivers.h"
 
@@ -37,6 +38,12 @@ std::vector<int64_t> InUnits(const std::vector<double>& values, double unit) {
     std::vector<int64_t> units;
     for (double v : values) units.push_back(static_cast<int64_t>(std::llround(v / unit)));
     return units;
+}
+
+std::string BoundsText(const std::pair<double, double>& bounds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g %.17g", bounds.first, bounds.second);
+    return text;
 }
 
 }  // namespace vqxtest

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Host.h"
@@ -20,5 +22,8 @@ std::vector<double> LineValuesAt(const standin::THost& host, int first, int coun
 std::vector<double> DrawnValuesAt(const standin::THost& host, int first, int count, int32_t bar);
 // Each drawn value as a whole number of units (level or pip numbers).
 std::vector<int64_t> InUnits(const std::vector<double>& values, double unit);
+
+// Setting bounds as the host records them: "1 2147483647".
+std::string BoundsText(const std::pair<double, double>& bounds);
 
 }  // namespace vqxtest

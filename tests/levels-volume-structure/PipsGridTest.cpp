@@ -177,8 +177,7 @@ TEST(PipsGrid, RegistersNinetyOneLinesInSixPoolsAndADotLine) {
         if (group != want.Group) calls.push_back("DeclareSettingGroup " + (group = want.Group));
         calls.push_back(std::string("DeclareSetting ") + want.Name + " kind " + std::to_string(want.Kind));
         if (want.Bounds)
-            calls.push_back(std::string("SetSettingBounds ") + want.Name + " 1 " +
-                            (want.Bounds->second == 47 ? "47" : "2147483647"));
+            calls.push_back(std::string("SetSettingBounds ") + want.Name + " " + vqxtest::BoundsText(*want.Bounds));
     }
     EXPECT_EQ(r.Groups, (std::vector<std::string>{"Grid", "Rebound", "Time marks"}));
     EXPECT_EQ(r.Calls, calls);
@@ -248,7 +247,7 @@ TEST(PipsGrid, AReboundCountsWhenTheTouchAndTheReactionReachTheirLimits) {
         SCOPED_TRACE(c.Name);
         auto host = LoadGrid(kQuarterGrid, Quarters());
         ASSERT_TRUE(host);
-        // Y is bar 1 and the newest bar reacts to nothing: only X and Y pair up.
+        // Y is bar 1; the newest bar is never a reaction bar, so only X and Y pair up.
         vqxtest::RunFull(*host, Chart({N, c.X, {c.YClose, c.YClose, c.YClose}, N}), 1);
         EXPECT_EQ(PoolHolding(*host, 105.0), c.Pool105);
         EXPECT_EQ(PoolHolding(*host, 109.0), c.Pool109);
