@@ -4,6 +4,7 @@
 // at the bar before; nothing else is carried from bar to bar.
 #include <cstdint>
 
+#include "ArrowGap.h"
 #include "BarHistory.h"
 #include "Crossings.h"
 #include "IndicatorInterfaceUnit.h"
@@ -86,18 +87,13 @@ void Plugin::Calculate(int32_t index) {
     const double PrevLower = LowerLine->GetValue(index + 1);
     if (PrevUpper == BlankValue || PrevLower == BlankValue) return;
 
-    const double high = BarHigh(index);
-    const double low = BarLow(index);
-    // A bar with no range still gets its arrow clear of the bar.
-    double ArrowGap = (high - low) * 0.6;
-    if (!(ArrowGap > 0)) ArrowGap = PriceStep() * 10;
-
+    const double Gap = ArrowGap(index, 10);
     const double close = BarClose(index);
     const double PrevClose = BarClose(index + 1);
     if (CrossesAbove(PrevClose, PrevUpper, close, Upper))
-        BreakUpMarks->SetValue(index, low - ArrowGap);
+        BreakUpMarks->SetValue(index, BarLow(index) - Gap);
     else if (CrossesBelow(PrevClose, PrevLower, close, Lower))
-        BreakDownMarks->SetValue(index, high + ArrowGap);
+        BreakDownMarks->SetValue(index, BarHigh(index) + Gap);
 }
 
 void Plugin::OnParamsChange() {}
