@@ -4,6 +4,7 @@
 // newest bar. The zones sit in 16 display slots per side that survive a
 // rescan, so that from one bar count to the next only what changed is drawn.
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "BarPrices.h"

@@ -74,7 +74,8 @@ void ProcessZigZagBar(int32_t s) {
 }
 
 void EnsureZigZagCapacity(int32_t n) {
-    if (ZigZagValues.size() < static_cast<size_t>(n)) ZigZagValues.resize(static_cast<size_t>(n) + kSpareCells, BlankValue);
+    if (ZigZagValues.size() < static_cast<size_t>(n))
+        ZigZagValues.resize(static_cast<size_t>(n) + kSpareCells, BlankValue);
 }
 
 // The bar whose right-hand window ends at bar 1; past the chart when Depth is

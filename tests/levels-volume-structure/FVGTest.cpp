@@ -258,12 +258,17 @@ TEST(FVG, GapTestsOnAHandWorkedChartAndItsMirror) {
 // newest low 1.1010 and high 1.1020, so a true range of 0.0015; the gap of
 // 0.0010 passes a ratio of 0.5 (0.00075) but not 0.7 (0.00105).
 const std::vector<vqxtest::TRow> kEURUSD = {
-    {"2024-03-11 08:00", 1.0990, 1.0995, 1.0985, 1.0992, 310}, {"2024-03-11 08:05", 1.0992, 1.1000, 1.0990, 1.0998, 420},
-    {"2024-03-11 08:10", 1.0998, 1.1008, 1.0996, 1.1005, 650}, {"2024-03-11 08:15", 1.1012, 1.1020, 1.1010, 1.1018, 500},
-    {"2024-03-11 08:20", 1.1018, 1.1022, 1.1012, 1.1015, 380}, {"2024-03-11 08:25", 1.1015, 1.1019, 1.1011, 1.1016, 90},
-    // Then the price comes back: bar 7 reaches down to 1.0999 and fills the gap.
-    {"2024-03-11 08:30", 1.1015, 1.1016, 1.1004, 1.1006, 300}, {"2024-03-11 08:35", 1.1006, 1.1008, 1.0999, 1.1001, 280},
-    {"2024-03-11 08:40", 1.1001, 1.1003, 1.0995, 1.0998, 260}, {"2024-03-11 08:45", 1.0998, 1.1000, 1.0996, 1.0999, 20},
+    {"2024-03-11 08:00", 1.0990, 1.0995, 1.0985, 1.0992, 310},
+    {"2024-03-11 08:05", 1.0992, 1.1000, 1.0990, 1.0998, 420},
+    {"2024-03-11 08:10", 1.0998, 1.1008, 1.0996, 1.1005, 650},
+    {"2024-03-11 08:15", 1.1012, 1.1020, 1.1010, 1.1018, 500},
+    {"2024-03-11 08:20", 1.1018, 1.1022, 1.1012, 1.1015, 380},
+    {"2024-03-11 08:25", 1.1015, 1.1019, 1.1011, 1.1016, 90},
+    // Then the price comes back: the bar at position 7 reaches 1.0999 and fills the gap.
+    {"2024-03-11 08:30", 1.1015, 1.1016, 1.1004, 1.1006, 300},
+    {"2024-03-11 08:35", 1.1006, 1.1008, 1.0999, 1.1001, 280},
+    {"2024-03-11 08:40", 1.1001, 1.1003, 1.0995, 1.0998, 260},
+    {"2024-03-11 08:45", 1.0998, 1.1000, 1.0996, 1.0999, 20},
 };
 
 std::vector<standin::TBar> EURUSD(size_t count) {
@@ -290,7 +295,7 @@ TEST(FVG, TheRatioAgainstTheMeanTrueRangeOnEURUSD) {
 }
 
 TEST(FVG, AFilledGapEndsAtItsFillBarOrIsDropped) {
-    // Bar 7 (low 1.0999) is the first to reach the bottom 1.1000.
+    // Position 7 (low 1.0999) is the first to reach the bottom 1.1000.
     for (const char* showFilled : {"false", "true"}) {
         SCOPED_TRACE(std::string("Show filled FVG ") + showFilled);
         auto host = RunWith(EURUSD(10), 5, {{"ATR period", "1"}, {"Show filled FVG", showFilled}});
@@ -309,7 +314,7 @@ TEST(FVG, TheFormingBarNeverFillsAGap) {
         auto host = vqxtest::Load(kFVG);
         ASSERT_TRUE(host);
         Set(*host, {{"ATR period", "1"}, {"Show filled FVG", showFilled}});
-        // Bar 7 forms and already reaches below the zone: still open.
+        // Position 7 is the forming bar and already reaches below the zone: still open.
         lvstest::ShowFirstAndRun(*host, Bars(kEURUSD), 8, 5);
         EXPECT_EQ(Zones(*host), (std::vector<TZone>{{0, 1, 7, 1.1010, 1.1000}}));
         // Its ticks change nothing either.
@@ -320,7 +325,7 @@ TEST(FVG, TheFormingBarNeverFillsAGap) {
         EXPECT_EQ(Zones(*host), (std::vector<TZone>{{0, 1, 7, 1.1010, 1.1000}}));
         host->Market().UpdateNewestBase(host->Market().BaseBars()[7]);
         host->Calculate(0);
-        // Once a new bar opens, bar 7 is closed and fills the gap.
+        // Once a new bar opens, position 7 is closed and fills the gap.
         lvstest::Arrive(*host);
         std::vector<TZone> expected;
         if (show) expected.push_back({0, 1, 7, 1.1010, 1.1000});
@@ -336,7 +341,7 @@ TEST(FVG, AFillAmongSeveralNewBarsCutsTheZoneAtTheFillBar) {
     lvstest::ShowFirstAndRun(*host, Bars(kEURUSD), 6, 5);
     ASSERT_EQ(Zones(*host), (std::vector<TZone>{{0, 1, 5, 1.1010, 1.1000}}));
     // Three bars at once, the host calling for bar 0 alone: the zone is
-    // drawn on to the fill bar 7 and no further.
+    // drawn on to the fill bar at position 7 and no further.
     lvstest::Arrive(*host, 3);
     EXPECT_EQ(Zones(*host), (std::vector<TZone>{{0, 1, 7, 1.1010, 1.1000}}));
     EXPECT_NO_VIOLATIONS(*host);
@@ -392,12 +397,13 @@ TEST(FVG, OnlyGapsWithinTheLookbackAreFound) {
     Set(*host, {{"Min bar interval (dedup)", "0"}, {"Lookback bars", "5"}});
     lvstest::ShowFirstAndRun(*host, Staircase(20), 19, 1);
     EXPECT_EQ(Zones(*host), StairGaps(Range(11, 15), 19));
-    EXPECT_EQ(StartsBySlot(*host, 0), (std::vector<int>{15, 14, 13, 12, 11, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
+    const int F = -1;  // a free slot
+    EXPECT_EQ(StartsBySlot(*host, 0), (std::vector<int>{15, 14, 13, 12, 11, F, F, F, F, F, F, F, F, F, F, F}));
     // One bar later the gap starting at 11 has left the window; its slot is
     // freed and the new gap takes it.
     lvstest::Arrive(*host);
     EXPECT_EQ(Zones(*host), StairGaps(Range(12, 16), 20));
-    EXPECT_EQ(StartsBySlot(*host, 0), (std::vector<int>{15, 14, 13, 12, 16, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(StartsBySlot(*host, 0), (std::vector<int>{15, 14, 13, 12, 16, F, F, F, F, F, F, F, F, F, F, F}));
     EXPECT_NO_VIOLATIONS(*host);
 }
 
@@ -476,7 +482,7 @@ TEST(FVG, ShortChartsFlatBarsAndTheFormingBarShowNothing) {
         {"one bar", Staircase(1)},
         {"two bars", Staircase(2)},
         {"three bars, the gap's newest bar forming", three},
-        {"flat bars", std::vector<standin::TBar>(40, standin::TBar{vqxtest::At("2024-03-11 09:30"), 1.2, 1.2, 1.2, 1.2, 0})},
+        {"flat bars", std::vector<standin::TBar>(40, standin::TBar{0, 1.2, 1.2, 1.2, 1.2, 0})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

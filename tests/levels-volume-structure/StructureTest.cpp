@@ -103,7 +103,8 @@ TEST(Structure, RegistersItsLinesStateBuffersAndSwitches) {
                                       "SetBlankValue 2147483647", "SetLineCount 8"};
     for (int k = 0; k < 13; ++k) order.push_back("AllocateBuffer " + std::to_string(r.Buffers[static_cast<size_t>(k)]));
     for (int line = 0; line < 8; ++line) {
-        order.push_back("BindLine " + std::to_string(line) + " " + std::to_string(r.Buffers[static_cast<size_t>(line)]));
+        const std::string handle = std::to_string(r.Buffers[static_cast<size_t>(line)]);
+        order.push_back("BindLine " + std::to_string(line) + " " + handle);
         order.push_back("SetLineLook " + std::to_string(line));
         if (lines[line].Glyph)
             order.push_back("SetLineGlyph " + std::to_string(line) + " " + std::to_string(lines[line].Glyph));

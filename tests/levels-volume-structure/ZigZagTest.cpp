@@ -146,7 +146,8 @@ TEST(ZigZag, ASegmentRunsStraightFromPivotToPivotBothEndsIncluded) {
     Set(*host, {{"Depth", "1"}, {"Deviation (points)", "4"}});
     vqxtest::RunFull(*host, Bars(kHandChart), 15);
     const auto line = ByPosition(*host, 0);
-    EXPECT_EQ(std::vector<double>(line.begin() + 3, line.begin() + 8), (std::vector<double>{97, 99.5, 102, 104.5, 107}));
+    EXPECT_EQ(std::vector<double>(line.begin() + 3, line.begin() + 8),
+              (std::vector<double>{97, 99.5, 102, 104.5, 107}));
 }
 
 // EURUSD, step 0.00001, "Deviation (points)" 5: a swing low 4 points below
