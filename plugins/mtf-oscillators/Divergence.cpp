@@ -7,23 +7,41 @@
 
 namespace {
 
-// The line's values from the bar being calculated towards older bars, each
-// read from the host once per divergence step.
+// The line's values during one divergence step: from the plug-in's history
+// where it holds them, otherwise read from the host once each.
 class TLineWindow {
 public:
-    TLineWindow(const TIndexBuffer& line, int32_t first) : line_(line), first_(first) { values_.clear(); }
+    TLineWindow(const TIndexBuffer& line, int32_t first, int32_t bars, const TLineHistory* history)
+        : line_(line), first_(first), bars_(bars), history_(history) {
+        values_.clear();
+        known_.clear();
+    }
     double operator()(int32_t k) {
+        double v;
+        if (history_ && history_->Find(k, bars_, v)) return v;
         const size_t i = static_cast<size_t>(k - first_);
-        while (values_.size() <= i) values_.push_back(line_.GetValue(first_ + static_cast<int32_t>(values_.size())));
+        if (i >= known_.size()) {
+            known_.resize(i + 1, 0);
+            values_.resize(i + 1);
+        }
+        if (!known_[i]) {
+            values_[i] = line_.GetValue(k);
+            known_[i] = 1;
+        }
         return values_[i];
     }
 
 private:
     const TIndexBuffer& line_;
     int32_t first_;
-    static std::vector<double> values_;  // kept between steps so it is allocated once
+    int32_t bars_;
+    const TLineHistory* history_;
+    // Kept between steps so that they are allocated once.
+    static std::vector<double> values_;
+    static std::vector<uint8_t> known_;
 };
 std::vector<double> TLineWindow::values_;
+std::vector<uint8_t> TLineWindow::known_;
 
 struct TDirectValues {
     const TIndexBuffer& line;
@@ -84,13 +102,32 @@ void SearchOlderPivot(TLineWindow& L, TIndexBuffer& Marks, int32_t p, int32_t in
 
 }  // namespace
 
+void TLineHistory::Written(int32_t index, int32_t bars, double value) {
+    const int64_t position = static_cast<int64_t>(bars) - 1 - index;
+    if (bars != bars_ || position != firstPosition_ + static_cast<int64_t>(values_.size())) {
+        values_.clear();
+        firstPosition_ = position;
+        bars_ = bars;
+    }
+    values_.push_back(value);
+}
+
+bool TLineHistory::Find(int32_t index, int32_t bars, double& value) const {
+    if (bars != bars_) return false;
+    const int64_t i = static_cast<int64_t>(bars) - 1 - index - firstPosition_;
+    if (i < 0 || i >= static_cast<int64_t>(values_.size())) return false;
+    value = values_[static_cast<size_t>(i)];
+    return true;
+}
+
 bool IsPivotBar(const TIndexBuffer& Values, int32_t Bar, int32_t NewestBar, bool Trough) {
     TDirectValues values{Values};
     return PivotAt(values, Bar, NewestBar, BarCount(), Trough);
 }
 
 void MarkDivergence(const TIndexBuffer& Line, TIndexBuffer& BullMarks, TIndexBuffer& BearMarks, int32_t index,
-                    bool ShowDivergence, int32_t Lookback, const TDivergenceGates* Gates) {
+                    bool ShowDivergence, int32_t Lookback, const TDivergenceGates* Gates,
+                    const TLineHistory* History) {
     const int32_t n = BarCount();
     if (index == 0 && n > 1) {
         BullMarks.SetValue(1, BlankValue);
@@ -101,7 +138,7 @@ void MarkDivergence(const TIndexBuffer& Line, TIndexBuffer& BullMarks, TIndexBuf
     const int32_t p = index + 1;
     BullMarks.SetValue(p, BlankValue);
     BearMarks.SetValue(p, BlankValue);
-    TLineWindow L(Line, index);
+    TLineWindow L(Line, index, n, History);
     const double h = L(p);
     if (h == BlankValue) return;
     if (PivotAt(L, p, index, n, true) && (!Gates || h < Gates->BullNewBelow)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class TIndexBuffer;
 
@@ -19,7 +20,23 @@ struct TDivergenceGates {
 // first two different values on its older side.
 bool IsPivotBar(const TIndexBuffer& Values, int32_t Bar, int32_t NewestBar, bool Trough);
 
+// The values a plug-in has written into its divergence line, bar after bar
+// towards bar 0 on an unchanged bar count, so that the step need not read
+// them back from the host. Every write of the line goes through Written; a
+// write out of that order starts the history again.
+class TLineHistory {
+public:
+    void Written(int32_t index, int32_t bars, double value);
+    bool Find(int32_t index, int32_t bars, double& value) const;
+
+private:
+    int32_t bars_ = -1;
+    int64_t firstPosition_ = 0;  // bar position (bars - 1 - index) of values_[0]
+    std::vector<double> values_;
+};
+
 // Clears and, where a divergence ends there, marks bar index + 1 (at index 0
 // it clears bar 1 only). Gates null: every level test passes.
 void MarkDivergence(const TIndexBuffer& Line, TIndexBuffer& BullMarks, TIndexBuffer& BearMarks, int32_t index,
-                    bool ShowDivergence, int32_t Lookback, const TDivergenceGates* Gates);
+                    bool ShowDivergence, int32_t Lookback, const TDivergenceGates* Gates,
+                    const TLineHistory* History = nullptr);

@@ -1,6 +1,7 @@
-// The chart bars of one TF bar all compute the same value from the same
-// state. While a pass walks through them, the value computed for the first
-// is kept and handed on from each chart bar to the next.
+// What a recursive line need not ask the host again. The chart bars of one
+// TF bar all compute the same value from the same state: while a pass walks
+// through them, the value computed for the first is handed on from each
+// chart bar to the next.
 #pragma once
 
 #include <cstdint>
@@ -36,4 +37,50 @@ private:
     int32_t keptAt_ = -1;
     TTFBarKey key_;
     TValue value_{};
+};
+
+// The running state a plug-in holds at a chart bar, as it wrote or read it
+// there, kept until that chart bar is calculated again or the chart's bar
+// count changes: a TF bar reads the state at its shift, which in a pass is
+// the bar just written and between ticks stays the same bar.
+template <class TState>
+class TChartBarStates {
+public:
+    // First in every Calculate: the bar about to be written loses its entry.
+    void Calculating(const TMtfCall& Call) {
+        for (TEntry& e : entries_)
+            if (e.Bars != Call.Bars() || e.Index == Call.Index()) e.Index = -1;
+    }
+    bool Find(const TMtfCall& Call, int32_t index, TState& State) {
+        for (TEntry& e : entries_) {
+            if (e.Index == index && e.Bars == Call.Bars()) {
+                e.Used = ++clock_;
+                State = e.State;
+                return true;
+            }
+        }
+        return false;
+    }
+    void Keep(const TMtfCall& Call, int32_t index, const TState& State) {
+        // The bar's own entry, else a free one, else the one used longest ago.
+        TEntry* slot = &entries_[0];
+        for (TEntry& e : entries_) {
+            if (e.Index == index) {
+                slot = &e;
+                break;
+            }
+            if (slot->Index >= 0 && (e.Index < 0 || e.Used < slot->Used)) slot = &e;
+        }
+        *slot = TEntry{index, Call.Bars(), ++clock_, State};
+    }
+
+private:
+    struct TEntry {
+        int32_t Index = -1;
+        int32_t Bars = -1;
+        uint64_t Used = 0;
+        TState State{};
+    };
+    TEntry entries_[2];
+    uint64_t clock_ = 0;
 };

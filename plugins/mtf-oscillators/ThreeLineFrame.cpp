@@ -6,6 +6,7 @@ namespace {
 const TThreeLineMember* Member = nullptr;
 std::vector<TIndexBuffer*> Buffers;
 TCalculatePass Pass;
+TLineHistory ShortLine;
 
 const char* const kPeriodNames[3] = {"Short period", "Mid period", "Long period"};
 const char* const kTimeframeNames[3] = {"Short timeframe", "Mid timeframe", "Long timeframe"};
@@ -52,9 +53,12 @@ void ThreeLineCalculate(int32_t index) {
     const TThreeLineMember& m = *Member;
     const TThreeLineSettings& s = *m.Settings;
     TMtfCall call(index, Pass);
+    // A call for a bar the chart does not have would write over the oldest bar.
+    if (!IsChartBar(call, index)) return;
     for (int32_t k = 0; k < 3; ++k) {
         const double v = m.LineValue(call, k, index, s.Periods[k], TimeframeMinutes(s.Timeframes[k]));
         ThreeLineBuffer(k).SetValue(index, v);
+        if (k == 0) ShortLine.Written(index, call.Bars(), v);
     }
     m.WriteLevels(index);
     TIndexBuffer& bull = ThreeLineBuffer(m.BullMarksLine);
@@ -64,5 +68,5 @@ void ThreeLineCalculate(int32_t index) {
     TDivergenceGates gates;
     if (m.Gates) m.Gates(gates);
     MarkDivergence(ThreeLineBuffer(0), bull, bear, index, s.ShowDivergence != 0, s.DivergenceLookback,
-                   m.Gates ? &gates : nullptr);
+                   m.Gates ? &gates : nullptr, &ShortLine);
 }

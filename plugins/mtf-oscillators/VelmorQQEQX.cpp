@@ -10,7 +10,7 @@
 #include "MultiTimeframe.h"
 #include "PluginExports.h"
 #include "RSIFromAverages.h"
-#include "TFBarMemo.h"
+#include "RecursiveLineCaches.h"
 #include "WilderAverages.h"
 
 namespace {
@@ -70,6 +70,28 @@ struct TQQEBar {
 };
 TTFBarMemo<TQQEBar> Memo;
 
+// The running state as stored at a chart bar, read back by the next TF bar.
+struct TQQEStored {
+    double Gain = BlankValue, Loss = BlankValue, QQE = BlankValue, Range = BlankValue, Signal = BlankValue;
+    double Trend = BlankValue, LongOpen = 0, ShortOpen = 0, LastBuy = -1, LastSell = -1;
+};
+TChartBarStates<TQQEStored> StoredStates;
+
+TQQEStored ReadStored(int32_t p) {
+    TQQEStored st;
+    st.Gain = GainAverage->GetValue(p);
+    st.Loss = LossAverage->GetValue(p);
+    st.QQE = QQELine->GetValue(p);
+    st.Range = SmoothedRSIRange->GetValue(p);
+    st.Signal = SignalLine->GetValue(p);
+    st.Trend = QQETrend->GetValue(p);
+    st.LongOpen = LongOpen->GetValue(p);
+    st.ShortOpen = ShortOpen->GetValue(p);
+    st.LastBuy = LastBuyBar->GetValue(p);
+    st.LastSell = LastSellBar->GetValue(p);
+    return st;
+}
+
 TQQEBar ComputeTFBar(TMtfCall& call, int32_t TF, int32_t s, double c) {
     const int32_t N = RSIPeriod;
     const std::string& sym = call.Symbol();
@@ -81,17 +103,21 @@ TQQEBar ComputeTFBar(TMtfCall& call, int32_t TF, int32_t s, double c) {
     int32_t prevTrend = 0;
     TQQEState& prev = bar.Prev;
     if (IsChartBar(call, p)) {
+        TQQEStored st;
+        if (!StoredStates.Find(call, p, st)) {
+            st = ReadStored(p);
+            StoredStates.Keep(call, p, st);
+        }
         prev.Present = true;
-        prevAverages = {GainAverage->GetValue(p), LossAverage->GetValue(p)};
-        prev.QQE = QQELine->GetValue(p);
-        prevRange = SmoothedRSIRange->GetValue(p);
-        prev.Signal = SignalLine->GetValue(p);
-        const double trend = QQETrend->GetValue(p);
-        if (trend != BlankValue) prevTrend = StoredInteger(trend, 0);
-        prev.LongOpen = LongOpen->GetValue(p) > 0.5;
-        prev.ShortOpen = ShortOpen->GetValue(p) > 0.5;
-        prev.LastBuy = StoredInteger(LastBuyBar->GetValue(p), -1);
-        prev.LastSell = StoredInteger(LastSellBar->GetValue(p), -1);
+        prevAverages = {st.Gain, st.Loss};
+        prev.QQE = st.QQE;
+        prevRange = st.Range;
+        prev.Signal = st.Signal;
+        if (st.Trend != BlankValue) prevTrend = StoredInteger(st.Trend, 0);
+        prev.LongOpen = st.LongOpen > 0.5;
+        prev.ShortOpen = st.ShortOpen > 0.5;
+        prev.LastBuy = StoredInteger(st.LastBuy, -1);
+        prev.LastSell = StoredInteger(st.LastSell, -1);
     }
 
     if (prevAverages.Gain == BlankValue || prevAverages.Loss == BlankValue)
@@ -143,25 +169,32 @@ struct TQQEOutput {
     double Gain = BlankValue, Loss = BlankValue, Range = BlankValue, Trend = BlankValue;
     bool LongOpen = false, ShortOpen = false;
     int32_t LastBuy = -1, LastSell = -1;
+
+    TQQEStored Stored() const {
+        return {Gain, Loss, QQE, Range, Signal, Trend, LongOpen ? 1.0 : 0.0, ShortOpen ? 1.0 : 0.0,
+                static_cast<double>(LastBuy), static_cast<double>(LastSell)};
+    }
 };
 
-void Write(int32_t index, const TQQEOutput& o) {
-    QQELine->SetValue(index, o.QQE);
-    SignalLine->SetValue(index, o.Signal);
+void Write(TMtfCall& call, int32_t index, const TQQEOutput& o) {
+    const TQQEStored st = o.Stored();
+    QQELine->SetValue(index, st.QQE);
+    SignalLine->SetValue(index, st.Signal);
     BuyMarks->SetValue(index, o.Buy);
     SellMarks->SetValue(index, o.Sell);
     ExitLongMarks->SetValue(index, o.ExitLong);
     ExitShortMarks->SetValue(index, o.ExitShort);
     OverboughtLine->SetValue(index, OverboughtLevel);
     OversoldLine->SetValue(index, OversoldLevel);
-    GainAverage->SetValue(index, o.Gain);
-    LossAverage->SetValue(index, o.Loss);
-    SmoothedRSIRange->SetValue(index, o.Range);
-    QQETrend->SetValue(index, o.Trend);
-    LongOpen->SetValue(index, o.LongOpen ? 1 : 0);
-    ShortOpen->SetValue(index, o.ShortOpen ? 1 : 0);
-    LastBuyBar->SetValue(index, o.LastBuy);
-    LastSellBar->SetValue(index, o.LastSell);
+    GainAverage->SetValue(index, st.Gain);
+    LossAverage->SetValue(index, st.Loss);
+    SmoothedRSIRange->SetValue(index, st.Range);
+    QQETrend->SetValue(index, st.Trend);
+    LongOpen->SetValue(index, st.LongOpen);
+    ShortOpen->SetValue(index, st.ShortOpen);
+    LastBuyBar->SetValue(index, st.LastBuy);
+    LastSellBar->SetValue(index, st.LastSell);
+    StoredStates.Keep(call, index, st);
 }
 
 // Within the cooldown after the last mark of the same kind.
@@ -261,15 +294,18 @@ void Plugin::Init() {
 
 void Plugin::Calculate(int32_t index) {
     TMtfCall call(index, Pass);
+    // A call for a bar the chart does not have would write over the oldest bar.
+    if (!IsChartBar(call, index)) return;
+    StoredStates.Calculating(call);
     TQQEOutput out;
     // A period or factor below 1 never comes from the dialog; it would
     // divide by zero, so the lines stay blank.
-    if (RSIPeriod < 1 || SmoothingFactor < 1) return Write(index, out);
+    if (RSIPeriod < 1 || SmoothingFactor < 1) return Write(call, index, out);
     const int32_t TF = EffectiveTimeframe(call, TimeframeOptionMinutes());
     const int32_t s = TFBarOfChartBar(call, TF, index);
-    if (s < 0) return Write(index, out);
+    if (s < 0) return Write(call, index, out);
     const int32_t seriesBars = TFSeriesBarCount(call, TF);
-    if (!SeriesHolds(seriesBars, s, RSIPeriod)) return Write(index, out);
+    if (!SeriesHolds(seriesBars, s, RSIPeriod)) return Write(call, index, out);
 
     const double c = SeriesClose(call.Symbol(), TF, s);
     const TTFBarKey key{TF, s, seriesBars, c,
@@ -290,7 +326,7 @@ void Plugin::Calculate(int32_t index) {
     out.LastBuy = bar.Prev.LastBuy;
     out.LastSell = bar.Prev.LastSell;
     PlaceMarks(call, index, TF, s, bar, out);
-    Write(index, out);
+    Write(call, index, out);
 }
 
 void Plugin::OnParamsChange() {}

@@ -7,7 +7,7 @@
 #include "MultiTimeframe.h"
 #include "PluginExports.h"
 #include "RSIFromAverages.h"
-#include "TFBarMemo.h"
+#include "RecursiveLineCaches.h"
 #include "ThreeLineFrame.h"
 #include "WilderAverages.h"
 
@@ -41,14 +41,21 @@ struct TRSIBar {
     TGainLoss Averages;
 };
 std::array<TTFBarMemo<TRSIBar>, 3> Memos;
+std::array<TChartBarStates<TGainLoss>, 3> StoredAverages;
 
 // The RSI of line LineNo (1 short, 2 mid, 3 long) at chart bar index.
 double CalcRSILine(TMtfCall& Call, int32_t LineNo, int32_t index, int32_t Period, int32_t Minutes) {
     TIndexBuffer& gainBuffer = GainAverage(LineNo);
     TIndexBuffer& lossBuffer = LossAverage(LineNo);
+    TChartBarStates<TGainLoss>& stored = StoredAverages[static_cast<size_t>(LineNo - 1)];
+    stored.Calculating(Call);
+    const auto write = [&](const TGainLoss& averages) {
+        gainBuffer.SetValue(index, averages.Gain);
+        lossBuffer.SetValue(index, averages.Loss);
+        stored.Keep(Call, index, averages);
+    };
     const auto blank = [&] {
-        gainBuffer.SetValue(index, BlankValue);
-        lossBuffer.SetValue(index, BlankValue);
+        write({BlankValue, BlankValue});
         return BlankValue;
     };
     if (Period < 1) return blank();
@@ -66,15 +73,17 @@ double CalcRSILine(TMtfCall& Call, int32_t LineNo, int32_t index, int32_t Period
     if (!memo.Find(Call, key, bar)) {
         const int32_t p = ChartShiftBeforeTFBar(Call, TF, s);
         TGainLoss prev{BlankValue, BlankValue};
-        if (IsChartBar(Call, p)) prev = {gainBuffer.GetValue(p), lossBuffer.GetValue(p)};
+        if (IsChartBar(Call, p) && !stored.Find(Call, p, prev)) {
+            prev = {gainBuffer.GetValue(p), lossBuffer.GetValue(p)};
+            stored.Keep(Call, p, prev);
+        }
         if (prev.Gain == BlankValue || prev.Loss == BlankValue)
             bar.Averages = SeedGainLoss(sym, TF, s, Period);
         else
             bar.Averages = WilderGainLoss(prev, c - SeriesClose(sym, TF, s + 1), Period);
         memo.Keep(Call, key, bar);
     }
-    gainBuffer.SetValue(index, bar.Averages.Gain);
-    lossBuffer.SetValue(index, bar.Averages.Loss);
+    write(bar.Averages);
     return RSIFromAverages(bar.Averages.Gain, bar.Averages.Loss);
 }
 

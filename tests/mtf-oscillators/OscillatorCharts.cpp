@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BarTable.h"
 #include "DateTime.h"
 #include "Drivers.h"
@@ -50,6 +52,25 @@ void RunWith(standin::THost& host, const std::vector<standin::TBar>& bars, int b
     }
     host.OnParamsChange();
     standin::FullRecalculation(host);
+}
+
+void ReplayRecalculatingRecent(standin::THost& host, int32_t startBaseBars, int ticksPerBar, int32_t recent) {
+    standin::TMarket& market = host.Market();
+    const auto all = static_cast<int32_t>(market.BaseBars().size());
+    market.ShowFirst(startBaseBars);
+    standin::FullRecalculation(host);
+    for (int32_t k = market.VisibleBaseCount(); k < all; ++k) {
+        const auto ticks = standin::TicksOf(market.BaseBars()[static_cast<size_t>(k)], ticksPerBar);
+        const int32_t before = host.ChartBarCount();
+        market.AppendBase(ticks.front());
+        host.SyncChart();
+        const int32_t from = host.ChartBarCount() > before ? std::min(recent, host.ChartBarCount() - 1) : 0;
+        for (int32_t i = from; i >= 0; --i) host.Calculate(i);
+        for (size_t t = 1; t < ticks.size(); ++t) {
+            market.UpdateNewestBase(ticks[t]);
+            host.Calculate(0);
+        }
+    }
 }
 
 std::vector<bool> LastChartBars(const standin::THost& host, int tf) {

@@ -31,6 +31,11 @@ using TSettings = std::vector<std::pair<std::string, std::string>>;
 void RunWith(standin::THost& host, const std::vector<standin::TBar>& bars, int basePeriod, int chartPeriod,
              const TSettings& settings);
 
+// A host that, each time a new chart bar opens, recalculates the `recent`
+// newest bars from the oldest of them down to bar 0, then bar 0 at every
+// further tick; it starts from a full recalculation of the first bars.
+void ReplayRecalculatingRecent(standin::THost& host, int32_t startBaseBars, int ticksPerBar, int32_t recent);
+
 // Chart bars (newest first) that are the newest chart bar of their TF bar.
 std::vector<bool> LastChartBars(const standin::THost& host, int tf);
 

@@ -323,6 +323,44 @@ TEST(QQE, ALiveReplayOnAHigherTimeframeEndsWithTheFullRecalculationsMarksAndFina
     EXPECT_NO_VIOLATIONS(*live);
 }
 
+// A host that recalculates the newest bars at every new bar: once a TF bar
+// has closed and been recalculated it is as a full recalculation has it; a
+// full recalculation after the replay gives the same buffers as on a fresh load.
+TEST(QQE, RecalculatingTheNewestBarsAtEveryNewBarEndsEqualToAFullRecalculationOnClosedTFBars) {
+    const auto bars = mtfref::WithHoles(mtfref::SampleBars(15, 2));
+    for (const char* tf : {"Chart", "H1"}) {
+        const TSettings settings = {{"Timeframe", tf}, {"Signal cooldown bars", "6"}};
+        auto live = vqxtest::Load(kQQE);
+        auto full = vqxtest::Load(kQQE);
+        ASSERT_TRUE(live && full);
+        mtfref::RunWith(*live, bars, 15, 15, settings);
+        mtfref::ReplayRecalculatingRecent(*live, 40, 3, 4);
+        mtfref::RunWith(*full, bars, 15, 15, settings);
+        const auto a = vqxtest::AllBuffers(*live), b = vqxtest::AllBuffers(*full);
+        const auto tfOf = mtfref::TFBarOfChartBars(*full, std::string(tf) == "H1" ? 60 : 15);
+        size_t closed = 0;
+        while (tfOf[closed] == tfOf[0]) ++closed;
+        for (size_t k = 0; k < a.size(); ++k)
+            for (size_t i = closed; i < a[k].size(); ++i)
+                ASSERT_EQ(a[k][i], b[k][i]) << tf << " buffer " << k << " bar " << i;
+        standin::FullRecalculation(*live);
+        EXPECT_TRUE(vqxtest::SameBuffers(*live, *full)) << tf;
+        EXPECT_NO_VIOLATIONS(*live);
+    }
+}
+
+// A call for a bar the chart does not have would otherwise land on the
+// oldest bar's values and read bar times that do not exist.
+TEST(QQE, ACallForABarBeyondTheChartWritesNothingAndReadsNoBar) {
+    auto host = vqxtest::Load(kQQE);
+    ASSERT_TRUE(host);
+    mtfref::RunWith(*host, mtfref::SampleBars(15, 1), 15, 15, {{"Timeframe", "H1"}});
+    const auto before = vqxtest::AllBuffers(*host);
+    for (int32_t index : {host->ChartBarCount(), host->ChartBarCount() + 7, 2147483647}) host->Calculate(index);
+    EXPECT_EQ(vqxtest::AllBuffers(*host), before);
+    EXPECT_NO_VIOLATIONS(*host);
+}
+
 TEST(QQE, ChangedSettingsRebuildAsAFreshLoadWithThoseSettings) {
     const auto bars = mtfref::SampleBars(15, 2);
     const TSettings changed = {{"Timeframe", "H4"}, {"RSI period", "6"}, {"Smoothing factor (SF)", "3"},

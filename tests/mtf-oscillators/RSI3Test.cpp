@@ -274,6 +274,45 @@ TEST(RSI3, ALiveReplayOnHigherTimeframesEndsWithTheFinalValueOnTheLastChartBarOf
     EXPECT_NO_VIOLATIONS(*live);
 }
 
+// A host that recalculates the newest bars at every new bar: once a TF bar
+// has closed and been recalculated, everything on it, the divergence marks
+// included, is as a full recalculation has it; a full recalculation after
+// the replay gives the same buffers as on a fresh load.
+TEST(RSI3, RecalculatingTheNewestBarsAtEveryNewBarEndsEqualToAFullRecalculationOnClosedTFBars) {
+    const auto bars = mtfref::WithHoles(mtfref::SampleBars(15, 2));
+    const TSettings settings = {{"Short timeframe", "H1"}, {"Mid timeframe", "M30"}, {"Long period", "9"},
+                                {"Divergence lookback", "40"}};
+    auto live = vqxtest::Load(kRSI3);
+    auto full = vqxtest::Load(kRSI3);
+    ASSERT_TRUE(live && full);
+    mtfref::RunWith(*live, bars, 15, 15, settings);
+    mtfref::ReplayRecalculatingRecent(*live, 40, 3, 4);
+    mtfref::RunWith(*full, bars, 15, 15, settings);
+    const auto a = vqxtest::AllBuffers(*live), b = vqxtest::AllBuffers(*full);
+    // Bars of the forming hour, and the candidate judged against its oldest bar.
+    const auto tfOf = mtfref::TFBarOfChartBars(*full, 60);
+    size_t closed = 0;
+    while (tfOf[closed] == tfOf[0]) ++closed;
+    ++closed;
+    for (size_t k = 0; k < a.size(); ++k)
+        for (size_t i = closed; i < a[k].size(); ++i) ASSERT_EQ(a[k][i], b[k][i]) << "buffer " << k << " bar " << i;
+    standin::FullRecalculation(*live);
+    EXPECT_TRUE(vqxtest::SameBuffers(*live, *full));
+    EXPECT_NO_VIOLATIONS(*live);
+}
+
+// A call for a bar the chart does not have would otherwise land on the
+// oldest bar's values and read bar times that do not exist.
+TEST(RSI3, ACallForABarBeyondTheChartWritesNothingAndReadsNoBar) {
+    auto host = vqxtest::Load(kRSI3);
+    ASSERT_TRUE(host);
+    mtfref::RunWith(*host, mtfref::SampleBars(15, 1), 15, 15, {{"Short timeframe", "H1"}});
+    const auto before = vqxtest::AllBuffers(*host);
+    for (int32_t index : {host->ChartBarCount(), host->ChartBarCount() + 7, 2147483647}) host->Calculate(index);
+    EXPECT_EQ(vqxtest::AllBuffers(*host), before);
+    EXPECT_NO_VIOLATIONS(*host);
+}
+
 TEST(RSI3, ChangedSettingsRebuildAsAFreshLoadWithThoseSettings) {
     const auto bars = mtfref::SampleBars(15, 2);
     const TSettings changed = {{"Short timeframe", "H1"}, {"Short period", "9"}, {"Mid timeframe", "H4"},
