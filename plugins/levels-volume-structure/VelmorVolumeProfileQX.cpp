@@ -122,28 +122,30 @@ void AddShares(const TBarShares& shares) {
 void AddBarVolume(int32_t i, double bs) { AddShares(SharesOf(i, bs)); }
 
 // The bar being computed goes into the bins for this call only. Taking it
-// out restores what it changed, bit for bit: subtracting it again would leave
-// rounding behind, and a forming bar computed on every tick would drift.
-class TBarForThisCall {
-public:
-    explicit TBarForThisCall(int32_t i, double bs) : shares_(SharesOf(i, bs)), minBin_(MinBin), maxBin_(MaxBin) {
-        if (shares_.Last >= shares_.First) std::copy(Bins + shares_.First, Bins + shares_.Last + 1, saved_);
-        AddShares(shares_);
-    }
-    ~TBarForThisCall() {
-        if (shares_.Last >= shares_.First)
-            std::copy(saved_, saved_ + (shares_.Last - shares_.First + 1), Bins + shares_.First);
-        MinBin = minBin_;
-        MaxBin = maxBin_;
-    }
-    TBarForThisCall(const TBarForThisCall&) = delete;
-    TBarForThisCall& operator=(const TBarForThisCall&) = delete;
-
-private:
-    TBarShares shares_;
-    int32_t minBin_, maxBin_;
-    double saved_[MaxSpreadBins];
+// out restores what it changed, bit for bit: subtracting its shares again
+// would leave rounding behind, and a forming bar computed on every tick would
+// drift away from a full recalculation.
+struct TBarInBins {
+    TBarShares Shares;
+    int32_t MinBin, MaxBin;
 };
+double SavedBins[MaxSpreadBins];
+
+TBarInBins AddBarForThisCall(int32_t i, double bs) {
+    const TBarInBins added{SharesOf(i, bs), MinBin, MaxBin};
+    const TBarShares& shares = added.Shares;
+    if (shares.Last >= shares.First) std::copy(Bins + shares.First, Bins + shares.Last + 1, SavedBins);
+    AddShares(shares);
+    return added;
+}
+
+void TakeBarOut(const TBarInBins& added) {
+    const TBarShares& shares = added.Shares;
+    if (shares.Last >= shares.First)
+        std::copy(SavedBins, SavedBins + (shares.Last - shares.First + 1), Bins + shares.First);
+    MinBin = added.MinBin;
+    MaxBin = added.MaxBin;
+}
 
 void ResetBins(int32_t s, double bs) {
     std::fill(Bins, Bins + BinCount, 0.0);
@@ -304,8 +306,8 @@ void Plugin::Calculate(int32_t index) {
     if (!(BinSizePips > 0)) return;
     const double bs = BinSize();
 
-    // The bar before this one was computed last in the same period: the
-    // period start carries over, with no search back to it.
+    // When the bar before this one was the last computed, in the same
+    // period, its period start carries over with no search back to it.
     int32_t s;
     if (IsPeriodStart(index, count))
         s = index;
@@ -325,7 +327,7 @@ void Plugin::Calculate(int32_t index) {
     for (int32_t p = LastAddedPos + 1; p <= pos - 1; ++p) AddBarVolume(count - 1 - p, bs);
     LastAddedPos = std::max(LastAddedPos, pos - 1);
 
-    const TBarForThisCall bar(index, bs);
+    const TBarInBins bar = AddBarForThisCall(index, bs);
     const TProfileRows profile = BuildProfileRows();
     if (profile.Largest > 0) {
         if (ShowPOC != 0) PocBuffer->SetValue(index, RowMiddle(profile, profile.PocRow, bs));
@@ -338,6 +340,7 @@ void Plugin::Calculate(int32_t index) {
         DrawProfileRows(s, profile, bs, count);
         RowsBarCount = count;
     }
+    TakeBarOut(bar);
 }
 
 void Plugin::OnParamsChange() {
