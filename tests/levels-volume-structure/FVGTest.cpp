@@ -497,6 +497,18 @@ TEST(FVG, ShortChartsFlatBarsAndTheFormingBarShowNothing) {
     }
 }
 
+TEST(FVG, ACallBeyondTheChartLeavesTheOldestBarsZoneAlone) {
+    // Five steps: gaps start at 0 and 1, the first drawn from the oldest bar on.
+    auto host = RunWith(Staircase(5), 1, {{"Min bar interval (dedup)", "0"}});
+    ASSERT_TRUE(host);
+    ASSERT_EQ(Zones(*host), StairGaps({0, 1}, 5));
+    host->ResetCallCounts();
+    for (int32_t index : {5, 6, 2147483647}) host->Calculate(index);
+    EXPECT_EQ(Zones(*host), StairGaps({0, 1}, 5));
+    EXPECT_EQ(host->CallCount("BarHigh") + host->CallCount("BarLow"), 0u);
+    EXPECT_NO_VIOLATIONS(*host);
+}
+
 TEST(FVG, LiveReplayShowsTheZonesOfAFullRecalculation) {
     // The slots of a live chart are those the zones took as they appeared;
     // the zones themselves must be the full recalculation's.
