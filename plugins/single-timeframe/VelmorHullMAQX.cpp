@@ -64,6 +64,9 @@ void Plugin::Calculate(int32_t index) {
     if (Period < 1) return;
     // One bar more than the deepest close read, index + RootPeriod + Period - 2.
     if (!ChartHoldsBar(static_cast<int64_t>(index) + RootPeriod + Period - 1)) return;
+    // Until OnParamsChange follows a smaller "Period", the half period left
+    // from before may reach deeper still.
+    if (!ChartHoldsBar(static_cast<int64_t>(index) + RootPeriod + HalfPeriod - 2)) return;
 
     double Sum = 0;
     double Weights = 0;

@@ -43,11 +43,12 @@ double Weighted(const std::vector<double>& closes, size_t p, int n) {
 }
 
 // Hull over closes oldest first with the given derived periods; a value where
-// the chart holds one bar more than the deepest close read.
+// the chart holds one bar more than the full period reads, and every close
+// that the half period reads.
 std::vector<double> ReferenceHull(const std::vector<double>& closes, int period, int half, int root) {
     std::vector<double> out(closes.size(), kBlank);
     for (size_t p = 0; p < closes.size(); ++p) {
-        if (static_cast<int>(p) < root + period - 1) continue;
+        if (static_cast<int>(p) < root + period - 1 || static_cast<int>(p) < root + half - 2) continue;
         double sum = 0, weights = 0;
         for (int k = 0; k < root; ++k) {
             const size_t q = p - static_cast<size_t>(k);
@@ -153,6 +154,22 @@ TEST(HullMA, TheDerivedPeriodsFollowOnlyOnParamsChange) {
     standin::FullRecalculation(*host);
     stftest::ExpectSameLine(stftest::OldestFirst(vqxtest::Line(*host, 0)), ReferenceHull(closes, 9, 4, 3),
                             "after OnParamsChange");
+    EXPECT_NO_VIOLATIONS(*host);
+}
+
+TEST(HullMA, ALeftoverHalfPeriodLongerThanThePeriodReadsNoBarBeyondTheChart) {
+    const auto bars = stftest::WeekendChart(20);
+    auto host = vqxtest::Load(kHull);
+    ASSERT_TRUE(host);
+    host->SetMarket(standin::TMarket(bars, 15), 15);
+    std::string error;
+    ASSERT_TRUE(host->WriteSetting("Period", "2", &error)) << error;
+    standin::FullRecalculation(*host);
+    // Half 10 and root 4 from the default 20: the deepest close read is index + 12.
+    const auto line = stftest::OldestFirst(vqxtest::Line(*host, 0));
+    stftest::ExpectSameLine(line, ReferenceHull(stftest::ClosesOf(bars), 2, 10, 4), "leftover half period");
+    EXPECT_EQ(line[11], kBlank);
+    EXPECT_NE(line[12], kBlank);
     EXPECT_NO_VIOLATIONS(*host);
 }
 
