@@ -70,3 +70,24 @@ void ThreeLineCalculate(int32_t index) {
     MarkDivergence(ThreeLineBuffer(0), bull, bear, index, s.ShowDivergence != 0, s.DivergenceLookback,
                    m.Gates ? &gates : nullptr, &ShortLine);
 }
+
+double TFBarLine(TMtfCall& Call, int32_t index, int32_t Period, int32_t Minutes, TTFBarValue Value) {
+    const int32_t TF = EffectiveTimeframe(Call, Minutes);
+    const int32_t s = TFBarOfChartBar(Call, TF, index);
+    if (s < 0) return BlankValue;
+    return Value(Call, TF, s, Period);
+}
+
+void WriteLevelPair(int32_t index, double Overbought, double Oversold) {
+    ThreeLineBuffer(5).SetValue(index, Overbought);
+    ThreeLineBuffer(6).SetValue(index, Oversold);
+}
+
+TDivergenceGates GatesInsideLevels(double Overbought, double Oversold, double Inside) {
+    TDivergenceGates g;
+    g.BullNewBelow = Oversold + Inside;
+    g.BullOldBelow = Oversold;
+    g.BearNewAbove = Overbought - Inside;
+    g.BearOldAbove = Overbought;
+    return g;
+}

@@ -70,3 +70,14 @@ void ThreeLineInit(const TThreeLineMember& Member);
 void ThreeLineCalculate(int32_t index);
 // Buffer n: the line buffers in line order, then the hidden ones.
 TIndexBuffer& ThreeLineBuffer(int32_t n);
+
+// A line without running state: the value of TF bar s of the line's
+// effective timeframe, the one that holds chart bar index.
+using TTFBarValue = double (*)(TMtfCall& Call, int32_t TF, int32_t s, int32_t Period);
+double TFBarLine(TMtfCall& Call, int32_t index, int32_t Period, int32_t Minutes, TTFBarValue Value);
+
+// Overbought and oversold lines at 5 and 6, and divergence gates Inside
+// the levels: the new pivot beyond the level moved inwards, the old one
+// beyond the level itself.
+void WriteLevelPair(int32_t index, double Overbought, double Oversold);
+TDivergenceGates GatesInsideLevels(double Overbought, double Oversold, double Inside);

@@ -91,17 +91,9 @@ double RSILine(TMtfCall& Call, int32_t Line, int32_t index, int32_t Period, int3
     return CalcRSILine(Call, Line + 1, index, Period, Minutes);
 }
 
-void WriteLevels(int32_t index) {
-    ThreeLineBuffer(5).SetValue(index, OverboughtLevel);
-    ThreeLineBuffer(6).SetValue(index, OversoldLevel);
-}
+void WriteLevels(int32_t index) { WriteLevelPair(index, OverboughtLevel, OversoldLevel); }
 
-void Gates(TDivergenceGates& g) {
-    g.BullNewBelow = OversoldLevel + 5;
-    g.BullOldBelow = OversoldLevel;
-    g.BearNewAbove = OverboughtLevel - 5;
-    g.BearOldAbove = OverboughtLevel;
-}
+void Gates(TDivergenceGates& g) { g = GatesInsideLevels(OverboughtLevel, OversoldLevel, 5); }
 
 const TThreeLineMember kMember{
     "Velmor RSI3 MTF (QX)",
