@@ -117,7 +117,9 @@ TEST(DeclareChoiceSetting, StoresTheDefaultOnlyWhenItNamesAChoice) {
         EXPECT_EQ(s->Kind, skChoice);
         EXPECT_EQ(s->Variable, &variable);
         EXPECT_EQ(s->Choices.size(), c.empty ? 0u : 9u);
-        if (!c.empty) EXPECT_EQ(s->Choices[8], "i");
+        if (!c.empty) {
+            EXPECT_EQ(s->Choices[8], "i");
+        }
         // After registration the host reads the stored default.
         EXPECT_EQ(a.host.SettingText("Mode").substr(0, std::to_string(c.expected).size()), std::to_string(c.expected));
     }

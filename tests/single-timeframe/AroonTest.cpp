@@ -220,7 +220,9 @@ TEST_P(AroonOnTheSample, MatchesAroonWorkedOutPlainly) {
     EXPECT_EQ(Line(*host, 1), want.Down);
     EXPECT_EQ(Line(*host, 2), want.UpCross);
     EXPECT_EQ(Line(*host, 3), want.DownCross);
-    if (s.Arrows) EXPECT_GT(Marks(want.UpCross) + Marks(want.DownCross), 5u);
+    if (s.Arrows) {
+        EXPECT_GT(Marks(want.UpCross) + Marks(want.DownCross), 5u);
+    }
     EXPECT_NO_VIOLATIONS(*host);
 }
 

@@ -64,7 +64,9 @@ void ExpectNear(const std::vector<double>& got, const std::vector<double>& want,
     ASSERT_EQ(got.size(), want.size()) << what;
     for (size_t i = 0; i < got.size(); ++i) {
         ASSERT_EQ(got[i] == kBlank, want[i] == kBlank) << what << " at bar index " << i;
-        if (want[i] != kBlank) EXPECT_NEAR(got[i], want[i], 1e-12) << what << " at bar index " << i;
+        if (want[i] != kBlank) {
+            EXPECT_NEAR(got[i], want[i], 1e-12) << what << " at bar index " << i;
+        }
     }
 }
 
