@@ -71,11 +71,11 @@ void ThreeLineCalculate(int32_t index) {
                    m.Gates ? &gates : nullptr, &ShortLine);
 }
 
-double TFBarLine(TMtfCall& Call, int32_t index, int32_t Period, int32_t Minutes, TTFBarValue Value) {
+double TFBarLine(TMtfCall& Call, int32_t Line, int32_t index, int32_t Period, int32_t Minutes, TTFBarValue Value) {
     const int32_t TF = EffectiveTimeframe(Call, Minutes);
     const int32_t s = TFBarOfChartBar(Call, TF, index);
     if (s < 0) return BlankValue;
-    return Value(Call, TF, s, Period);
+    return Value(Call, Line, TF, s, Period);
 }
 
 void WriteLevelPair(int32_t index, double Overbought, double Oversold) {

@@ -72,9 +72,10 @@ void ThreeLineCalculate(int32_t index);
 TIndexBuffer& ThreeLineBuffer(int32_t n);
 
 // A line without running state: the value of TF bar s of the line's
-// effective timeframe, the one that holds chart bar index.
-using TTFBarValue = double (*)(TMtfCall& Call, int32_t TF, int32_t s, int32_t Period);
-double TFBarLine(TMtfCall& Call, int32_t index, int32_t Period, int32_t Minutes, TTFBarValue Value);
+// effective timeframe, the one that holds chart bar index. Line (0 to 2)
+// lets the value keep what it caches per line.
+using TTFBarValue = double (*)(TMtfCall& Call, int32_t Line, int32_t TF, int32_t s, int32_t Period);
+double TFBarLine(TMtfCall& Call, int32_t Line, int32_t index, int32_t Period, int32_t Minutes, TTFBarValue Value);
 
 // Overbought and oversold lines at 5 and 6, and divergence gates Inside
 // the levels: the new pivot beyond the level moved inwards, the old one
