@@ -17,11 +17,12 @@ void LiveReplay(THost& host, const TReplayOptions& options) {
         const int32_t before = host.ChartBarCount();
         market.AppendBase(ticks.front());
         host.SyncChart();
+        if (host.ChartBarCount() == 0) continue;
         if (host.ChartBarCount() > before && before > 0) host.Calculate(1);
         host.Calculate(0);
         for (size_t t = 1; t < ticks.size(); ++t) {
             market.UpdateNewestBase(ticks[t]);
-            host.Calculate(0);
+            if (host.ChartBarCount() > 0) host.Calculate(0);
         }
     }
 }
