@@ -20,6 +20,7 @@ void Plugin::Init() {
 }
 
 void Plugin::Calculate(int32_t index) {
+    if (index < 0) return;  // no such bar; a write would land past the newest position
     const int32_t n = BarCount();
     if (static_cast<int64_t>(n) <= static_cast<int64_t>(index) + 1) {
         OBVBuffer->SetValue(index, 0.0);

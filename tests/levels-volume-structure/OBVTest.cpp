@@ -77,7 +77,7 @@ TEST(OBV, AnIndexAtOrBeyondTheOldestBarWritesZeroAndReadsNoBar) {
                                            {"2024-03-04 10:02", 2, 3, 2, 3, 7}}),
                                      1),
                     1);
-    for (int32_t index : {2, 3, 50}) host->Calculate(index);
+    for (int32_t index : {2, 3, 50, -1}) host->Calculate(index);
     EXPECT_EQ(host->CallCount("BarClose"), 0u);
     EXPECT_EQ(host->CallCount("BarVolume"), 0u);
     EXPECT_EQ(host->LineValue(0, 2), 0.0);
