@@ -105,6 +105,6 @@ inline bool IsChartBar(const TMtfCall& Call, int32_t p) { return p >= 0 && p < C
 
 // TF bar s and Extra older bars exist in a series of SeriesBars bars, tested
 // without 32-bit overflow.
-inline bool SeriesHolds(int32_t SeriesBars, int32_t s, int32_t Extra) {
+inline bool SeriesHolds(int32_t SeriesBars, int32_t s, int64_t Extra) {
     return s >= 0 && static_cast<int64_t>(s) + Extra < static_cast<int64_t>(SeriesBars);
 }

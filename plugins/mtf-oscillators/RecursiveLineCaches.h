@@ -14,6 +14,7 @@ struct TTFBarKey {
     int32_t SeriesBars = 0;
     double Close = 0;         // of the TF bar: it moves while the bar forms
     double Settings[3] = {};  // what the value depends on besides the bars
+    double High = 0, Low = 0;  // of the TF bar, where the value reads them
     bool operator==(const TTFBarKey&) const = default;
 };
 

@@ -171,7 +171,10 @@ struct TQQEOutput {
     int32_t LastBuy = -1, LastSell = -1;
 
     TQQEStored Stored() const {
-        return {Gain, Loss, QQE, Range, Signal, Trend, LongOpen ? 1.0 : 0.0, ShortOpen ? 1.0 : 0.0,
+        // The QQE factor has no bounds: at an extreme the trailing distance,
+        // and with it the trailing line, leaves the finite numbers.
+        const double signal = std::isfinite(Signal) ? Signal : BlankValue;
+        return {Gain, Loss, QQE, Range, signal, Trend, LongOpen ? 1.0 : 0.0, ShortOpen ? 1.0 : 0.0,
                 static_cast<double>(LastBuy), static_cast<double>(LastSell)};
     }
 };

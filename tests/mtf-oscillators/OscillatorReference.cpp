@@ -345,4 +345,169 @@ std::vector<double> ChartHighs(const standin::THost& host) {
     return v;
 }
 
+std::vector<double> RCI(const std::vector<double>& c, int period) {
+    std::vector<double> r(c.size(), kBlank);
+    if (period < 2) return r;
+    for (size_t t = static_cast<size_t>(period - 1); t < c.size(); ++t) {
+        std::vector<double> window;  // newest first
+        for (int k = 0; k < period; ++k) window.push_back(c[t - static_cast<size_t>(k)]);
+        std::vector<double> sorted = window;
+        std::sort(sorted.begin(), sorted.end(), [](double a, double b) { return a > b; });
+        double sum = 0;
+        for (int i = 0; i < period; ++i) {
+            // The first place of the close in the sorted window is its rank.
+            const auto first = std::find(sorted.begin(), sorted.end(), window[static_cast<size_t>(i)]);
+            const double d = static_cast<double>(first - sorted.begin() + 1) - (i + 1);
+            sum += d * d;
+        }
+        const double n = period;
+        r[t] = std::clamp(100 * (1 - 6 * sum / (n * (n * n - 1))), -100.0, 100.0);
+    }
+    return r;
+}
+
+std::vector<double> TypicalPrices(const standin::TPeriodSeries& series) {
+    std::vector<double> v;
+    for (const auto& bar : series.OldestFirst()) v.push_back((bar.High + bar.Low + bar.Close) / 3);
+    return v;
+}
+
+std::vector<double> CCI(const std::vector<double>& tp, int period) {
+    std::vector<double> r(tp.size(), kBlank);
+    if (period < 1) return r;
+    for (size_t t = static_cast<size_t>(period - 1); t < tp.size(); ++t) {
+        double mean = 0;
+        for (int k = 0; k < period; ++k) mean += tp[t - static_cast<size_t>(k)];
+        mean /= period;
+        double dev = 0;
+        for (int k = 0; k < period; ++k) dev += std::fabs(tp[t - static_cast<size_t>(k)] - mean);
+        dev /= period;
+        r[t] = dev == 0 ? 0 : (tp[t] - mean) / (0.015 * dev);
+    }
+    return r;
+}
+
+std::vector<double> Highs(const standin::TPeriodSeries& series) {
+    std::vector<double> v;
+    for (const auto& bar : series.OldestFirst()) v.push_back(bar.High);
+    return v;
+}
+
+std::vector<double> Lows(const standin::TPeriodSeries& series) {
+    std::vector<double> v;
+    for (const auto& bar : series.OldestFirst()) v.push_back(bar.Low);
+    return v;
+}
+
+std::vector<double> WilliamsR(const std::vector<double>& highs, const std::vector<double>& lows,
+                              const std::vector<double>& closes, int period) {
+    const size_t width = period > 1 ? static_cast<size_t>(period) : 1;
+    std::vector<double> r(closes.size(), kBlank);
+    for (size_t t = width - 1; t < closes.size(); ++t) {
+        const double hh = *std::max_element(highs.begin() + static_cast<std::ptrdiff_t>(t + 1 - width),
+                                            highs.begin() + static_cast<std::ptrdiff_t>(t + 1));
+        const double ll = *std::min_element(lows.begin() + static_cast<std::ptrdiff_t>(t + 1 - width),
+                                            lows.begin() + static_cast<std::ptrdiff_t>(t + 1));
+        r[t] = hh > ll ? -100 * (hh - closes[t]) / (hh - ll) : -50;
+    }
+    return r;
+}
+
+namespace {
+template <class TFormula>
+std::vector<double> OverPeriod(const std::vector<double>& c, int period, TFormula formula) {
+    std::vector<double> r(c.size(), kBlank);
+    if (period < 0) return r;
+    const size_t back = static_cast<size_t>(period);
+    for (size_t t = back; t < c.size(); ++t) r[t] = formula(c[t], c[t - back]);
+    return r;
+}
+}  // namespace
+
+std::vector<double> Momentum(const std::vector<double>& closes, int period) {
+    return OverPeriod(closes, period,
+                      [](double close, double older) { return older == 0 ? 100 : 100 * close / older; });
+}
+
+std::vector<double> RateOfChange(const std::vector<double>& closes, int period) {
+    return OverPeriod(closes, period,
+                      [](double close, double older) { return older == 0 ? 0 : 100 * (close / older - 1); });
+}
+
+TStochastic Stochastic(const std::vector<double>& h, const std::vector<double>& l, const std::vector<double>& c,
+                       int k, int slowing, int d) {
+    const size_t m = c.size();
+    std::vector<double> raw(m, kBlank);
+    TStochastic r{std::vector<double>(m, kBlank), std::vector<double>(m, kBlank)};
+    auto mean = [](const std::vector<double>& v, size_t t, int n) {
+        if (t + 1 < static_cast<size_t>(n)) return kBlank;
+        double sum = 0;
+        for (size_t i = t + 1 - static_cast<size_t>(n); i <= t; ++i) {
+            if (v[i] == kBlank) return kBlank;
+            sum += v[i];
+        }
+        return sum / n;
+    };
+    for (size_t t = 0; t < m; ++t) {
+        if (t + 1 < static_cast<size_t>(k)) continue;
+        const size_t from = t + 1 - static_cast<size_t>(k);
+        const double hh = *std::max_element(h.begin() + static_cast<std::ptrdiff_t>(from),
+                                            h.begin() + static_cast<std::ptrdiff_t>(t + 1));
+        const double ll = *std::min_element(l.begin() + static_cast<std::ptrdiff_t>(from),
+                                            l.begin() + static_cast<std::ptrdiff_t>(t + 1));
+        raw[t] = hh > ll ? 100 * (c[t] - ll) / (hh - ll) : 50;
+    }
+    for (size_t t = 0; t < m; ++t) r.K[t] = mean(raw, t, slowing);
+    for (size_t t = 0; t < m; ++t) r.D[t] = r.K[t] == kBlank ? kBlank : mean(r.K, t, d);
+    return r;
+}
+
+TMACD MACD(const std::vector<double>& c, int fast, int slow, int signal) {
+    const size_t m = c.size();
+    TMACD r{std::vector<double>(m), std::vector<double>(m), std::vector<double>(m), std::vector<double>(m)};
+    const double af = 2.0 / (fast + 1.0), as = 2.0 / (slow + 1.0), ag = 2.0 / (signal + 1.0);
+    for (size_t t = 0; t < m; ++t) {
+        r.Fast[t] = t == 0 ? c[t] : af * c[t] + (1 - af) * r.Fast[t - 1];
+        r.Slow[t] = t == 0 ? c[t] : as * c[t] + (1 - as) * r.Slow[t - 1];
+        r.MACD[t] = r.Fast[t] - r.Slow[t];
+        r.Signal[t] = t == 0 ? r.MACD[t] : ag * r.MACD[t] + (1 - ag) * r.Signal[t - 1];
+    }
+    return r;
+}
+
+TADX ADX(const std::vector<double>& h, const std::vector<double>& l, const std::vector<double>& c, int period) {
+    const size_t m = c.size();
+    const std::vector<double> blank(m, kBlank);
+    TADX r{blank, blank, blank, blank, blank, blank};
+    std::vector<double> tr(m, 0), plus(m, 0), minus(m, 0);
+    for (size_t t = 1; t < m; ++t) {
+        tr[t] = std::max({h[t] - l[t], std::fabs(h[t] - c[t - 1]), std::fabs(l[t] - c[t - 1])});
+        const double up = h[t] - h[t - 1], down = l[t - 1] - l[t];
+        if (up > down && up > 0) plus[t] = up;
+        if (down > up && down > 0) minus[t] = down;
+    }
+    const double n = period;
+    for (size_t t = static_cast<size_t>(period); t < m; ++t) {
+        if (t == static_cast<size_t>(period)) {
+            r.TR[t] = r.PlusDM[t] = r.MinusDM[t] = 0;
+            for (size_t i = 1; i <= t; ++i) {
+                r.TR[t] += tr[i];
+                r.PlusDM[t] += plus[i];
+                r.MinusDM[t] += minus[i];
+            }
+        } else {
+            r.TR[t] = r.TR[t - 1] * (n - 1) / n + tr[t];
+            r.PlusDM[t] = r.PlusDM[t - 1] * (n - 1) / n + plus[t];
+            r.MinusDM[t] = r.MinusDM[t - 1] * (n - 1) / n + minus[t];
+        }
+        if (r.TR[t] <= 0) continue;
+        r.PlusDI[t] = 100 * r.PlusDM[t] / r.TR[t];
+        r.MinusDI[t] = 100 * r.MinusDM[t] / r.TR[t];
+        const double sum = r.PlusDI[t] + r.MinusDI[t];
+        const double dx = sum == 0 ? 0 : 100 * std::fabs(r.PlusDI[t] - r.MinusDI[t]) / sum;
+        r.ADX[t] = r.ADX[t - 1] == kBlank ? dx : (r.ADX[t - 1] * (n - 1) + dx) / n;
+    }
+    return r;
+}
+
 }  // namespace mtfref

@@ -77,4 +77,55 @@ std::vector<double> ClosesForRSI(const std::vector<double>& targets, int period,
 std::vector<double> ChartLows(const standin::THost& host);
 std::vector<double> ChartHighs(const standin::THost& host);
 
+// Highs and lows of a series, oldest first.
+std::vector<double> Highs(const standin::TPeriodSeries& series);
+std::vector<double> Lows(const standin::TPeriodSeries& series);
+
+// Williams %R over the last `period` bars (oldest first; a period of 1 or
+// less is the bar alone): -50 where the window has no range.
+std::vector<double> WilliamsR(const std::vector<double>& highs, const std::vector<double>& lows,
+                              const std::vector<double>& closes, int period);
+// The close as a percentage of the close `period` bars before (100 when that
+// close is 0), and its percentage change (0 then); kBlank before bar period.
+std::vector<double> Momentum(const std::vector<double>& closes, int period);
+std::vector<double> RateOfChange(const std::vector<double>& closes, int period);
+
+// Rank correlation of each window of closes (oldest first) with time: the
+// newest close has time rank 1, the highest close price rank 1, equal closes
+// the best rank of their group; kBlank before bar period - 1.
+std::vector<double> RCI(const std::vector<double>& closes, int period);
+
+// (high + low + close) / 3 of each bar of a series, oldest first.
+std::vector<double> TypicalPrices(const standin::TPeriodSeries& series);
+// CCI of typical prices (oldest first): 0 where the mean deviation is 0;
+// kBlank before bar period - 1.
+std::vector<double> CCI(const std::vector<double>& typical, int period);
+
+// Slow stochastic of a series (oldest first): raw %K of each bar over the
+// last k bars (50 where they have no range), %K the mean of the last slowing
+// raw values, %D the mean of the last d %K values; kBlank where the history
+// is too short.
+struct TStochastic {
+    std::vector<double> K, D;
+};
+TStochastic Stochastic(const std::vector<double>& highs, const std::vector<double>& lows,
+                       const std::vector<double>& closes, int k, int slowing, int d);
+
+// MACD of closes (oldest first): both averages start at the first close and
+// the signal at the first MACD.
+struct TMACD {
+    std::vector<double> Fast, Slow, MACD, Signal;
+};
+TMACD MACD(const std::vector<double>& closes, int fast, int slow, int signal);
+
+// Wilder's directional movement (oldest first): the running sums start at bar
+// period as plain sums of the first period moves (each bar against the one
+// before); DI and ADX are kBlank where the true-range sum is not positive,
+// and the ADX starts again at the DX after such a bar.
+struct TADX {
+    std::vector<double> TR, PlusDM, MinusDM, PlusDI, MinusDI, ADX;
+};
+TADX ADX(const std::vector<double>& highs, const std::vector<double>& lows, const std::vector<double>& closes,
+         int period);
+
 }  // namespace mtfref

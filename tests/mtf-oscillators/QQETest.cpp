@@ -435,4 +435,38 @@ TEST(QQE, APeriodAtTheUpperBoundGivesBlanksFast) {
     EXPECT_NO_VIOLATIONS(*host);
 }
 
+// The QQE factor has no bounds. At 1e308 the trailing distance overflows
+// once the smoothed range passes 1.8, and a trailing line set off by it would
+// be infinite: it holds a blank there instead (and stays blank while the
+// distance is infinite). Until then it is the formula's, and the QQE line
+// never depends on it.
+TEST(QQE, AnExtremeQQEFactorWritesBlanksInsteadOfInfinities) {
+    const auto bars = mtfref::SampleBars(15, 2);
+    for (const auto& [tf, minutes] : {std::pair{"Chart", 15}, std::pair{"H1", 60}}) {
+        SCOPED_TRACE(tf);
+        auto extreme = vqxtest::Load(kQQE);
+        auto usual = vqxtest::Load(kQQE);
+        ASSERT_TRUE(extreme && usual);
+        // A short, lightly smoothed RSI: the range passes 1.8 at once.
+        const TSettings periods = {{"Timeframe", tf}, {"RSI period", "2"}, {"Smoothing factor (SF)", "2"}};
+        TSettings settings = periods;
+        settings.push_back({"QQE factor", "1e308"});
+        mtfref::RunWith(*extreme, bars, 15, 15, settings);
+        mtfref::RunWith(*usual, bars, 15, 15, periods);
+        const auto all = vqxtest::AllBuffers(*extreme);
+        for (size_t k = 0; k < all.size(); ++k)
+            for (size_t i = 0; i < all[k].size(); ++i)
+                ASSERT_TRUE(std::isfinite(all[k][i])) << "buffer " << k << " bar " << i;
+        const auto expected = mtfref::QQEReference(*extreme, minutes, With(2, 2, 1e308, 20)).Buffers[kSignal];
+        const auto signal = all[kSignal];
+        size_t i = signal.size();
+        while (i-- > 0 && std::isfinite(expected[i]))
+            ASSERT_TRUE(mtfref::Near({signal[i]}, {expected[i]}, "signal at bar " + std::to_string(i)));
+        ASSERT_LT(i, signal.size()) << "the trailing distance never overflowed";
+        EXPECT_EQ(signal[i], kBlank) << "bar " << i;
+        EXPECT_EQ(all[kQQELine], vqxtest::Line(*usual, kQQELine));
+        EXPECT_NO_VIOLATIONS(*extreme);
+    }
+}
+
 }  // namespace
