@@ -117,7 +117,8 @@ TCommand ParseCommand(int argc, char** argv) {
         else if (arg == "--decimals") c.Host.PriceDecimals = WholeNumber(arg, value(), 0, 15);
         else if (arg == "--set") {
             const std::string setting = value();
-            const size_t eq = setting.find('=');
+            // Values never hold '=', names may ("Use EMA ATR (off=Wilder)").
+            const size_t eq = setting.rfind('=');
             if (eq == std::string::npos || eq == 0) throw TBadInput{"--set: \"" + setting + "\" is not Name=value"};
             c.Settings.emplace_back(setting.substr(0, eq), setting.substr(eq + 1));
         } else if (arg == "--replay") c.Replay = true;
