@@ -34,6 +34,13 @@ const std::map<std::string, std::string> kReplayExceptions = {
     {"Velmor-FVG-QX",
      "zones keep their display slot from one new bar to the next, so a zone's line depends on when it appeared; "
      "the same zones are drawn, on other slots (tests/levels-volume-structure/FVGTest.cpp compares them)"},
+    {"Velmor-ADRATRDayRange-QX",
+     "the day high and low lines take the daily bar as it stands when a chart bar is last calculated, so older bars "
+     "of a day keep its running extremes; every other line ends as in a full recalculation "
+     "(tests/period-levels/ADRATRDayRangeTest.cpp checks both)"},
+    {"Velmor-WeeklyOpenGap-QX",
+     "a bar is drawn while it is within the newest 5000 bars and keeps its values once newer bars push it past them, "
+     "where a full recalculation leaves it blank (tests/period-levels/WeeklyOpenGapTest.cpp checks both)"},
 };
 
 const std::vector<vqxtest::TStandardChart>& Charts() {
