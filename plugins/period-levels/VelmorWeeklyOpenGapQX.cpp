@@ -27,7 +27,7 @@ int32_t LastPos = 0;
 // time of the cached bar tells.
 TDateTime WeekOpenTime = 0;
 
-bool IsWeekOpenBar(int32_t i) { return i + 1 < BarCount() && OpensAfterWeekGap(i); }
+bool IsWeekOpenBar(int32_t i, int32_t bars) { return i + 1 < bars && OpensAfterWeekGap(i); }
 
 bool CachedWeekStillOnChart(int32_t bars) {
     return WeekCacheValid && WeekOpenPos >= 0 && WeekOpenPos < bars && BarTime(bars - 1 - WeekOpenPos) == WeekOpenTime;
@@ -41,10 +41,10 @@ void OpenWeekAt(int32_t index, int32_t bars) {
 void UpdateWeekCache(int32_t index, int32_t pos, int32_t bars) {
     const bool holds = CachedWeekStillOnChart(bars);
     if (holds && pos == static_cast<int64_t>(LastPos) + 1) {
-        if (IsWeekOpenBar(index)) OpenWeekAt(index, bars);
+        if (IsWeekOpenBar(index, bars)) OpenWeekAt(index, bars);
     } else if (!holds || pos < WeekOpenPos || pos > LastPos) {
         int32_t i = index;
-        while (i + 1 < bars && !IsWeekOpenBar(i)) ++i;
+        while (i + 1 < bars && !IsWeekOpenBar(i, bars)) ++i;
         WeekCacheValid = true;
         OpenWeekAt(i, bars);
     }

@@ -312,12 +312,6 @@ void ExpectBands(const standin::THost& host, const TDayBands& want, bool dayExtr
     for (int k = 0; k < 4; ++k) EXPECT_TRUE(NearOrBlank(Line(host, 7 + k), want.Marks[k], 1e-12)) << "marks " << k;
 }
 
-size_t Marks(const std::vector<double>& line) {
-    size_t count = 0;
-    for (double v : line) count += v != B;
-    return count;
-}
-
 TEST(ADRATRDayRange, FeedsWithSundaysHolidaysAndGapsMatchThePlainBands) {
     for (int chart : {15, 60}) {
         SCOPED_TRACE(chart);
@@ -326,7 +320,7 @@ TEST(ADRATRDayRange, FeedsWithSundaysHolidaysAndGapsMatchThePlainBands) {
         stftest::RunWith(*host, DaylightSavingFeed(15), 15, {{"ADR period", "5"}, {"ATR period", "5"}}, chart);
         const TDayBands want = ReferenceBands(*host, 5);
         ExpectBands(*host, want);
-        EXPECT_GE(Marks(want.Marks[0]) + Marks(want.Marks[1]) + Marks(want.Marks[2]) + Marks(want.Marks[3]), 4u);
+        EXPECT_GE(Drawn(want.Marks[0]) + Drawn(want.Marks[1]) + Drawn(want.Marks[2]) + Drawn(want.Marks[3]), 4u);
         EXPECT_NO_VIOLATIONS(*host);
     }
 }

@@ -92,6 +92,12 @@ std::vector<TBar> ChartBars(const standin::THost& host) { return host.ChartSerie
     return ::testing::AssertionSuccess();
 }
 
+size_t Drawn(const std::vector<double>& line) {
+    size_t count = 0;
+    for (double v : line) count += v != kBlank;
+    return count;
+}
+
 std::vector<double> LineByPosition(const standin::THost& host, int line) {
     std::vector<double> values;
     for (int32_t i = host.ChartBarCount() - 1; i >= 0; --i) values.push_back(host.LineValue(line, i));

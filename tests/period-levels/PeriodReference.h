@@ -53,6 +53,9 @@ std::vector<TBar> ChartBars(const standin::THost& host);
 ::testing::AssertionResult NearOrBlank(const std::vector<double>& got, const std::vector<double>& want,
                                        double tol = 1e-9);
 
+// How many values of a line are not blank.
+size_t Drawn(const std::vector<double>& line);
+
 // A line by bar position (oldest first).
 std::vector<double> LineByPosition(const standin::THost& host, int line);
 

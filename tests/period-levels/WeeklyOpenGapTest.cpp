@@ -145,12 +145,6 @@ void ExpectGap(const standin::THost& host, const TGapLines& want) {
     EXPECT_EQ(Line(host, 3), want.Mark);
 }
 
-size_t Marks(const std::vector<double>& line) {
-    size_t count = 0;
-    for (double v : line) count += v != B;
-    return count;
-}
-
 TEST(WeeklyOpenGap, FeedsOfThreeWeeksMatchTheGapsWorkedOutPlainly) {
     for (int period : {5, 15, 60}) {
         SCOPED_TRACE(period);
@@ -159,7 +153,7 @@ TEST(WeeklyOpenGap, FeedsOfThreeWeeksMatchTheGapsWorkedOutPlainly) {
         stftest::RunWith(*host, DaylightSavingFeed(period), period, {{"Lookback bars (newest)", "2147483647"}});
         const TGapLines want = ReferenceGap(ChartBars(*host), 2147483647);
         ExpectGap(*host, want);
-        EXPECT_GE(Marks(want.Mark), 1u);
+        EXPECT_GE(Drawn(want.Mark), 1u);
         EXPECT_NO_VIOLATIONS(*host);
     }
 }
@@ -185,7 +179,7 @@ TEST(WeeklyOpenGap, LiveReplayOverThreeWeeksEndsEqualToAFullRecalculation) {
         auto run = ReplayAndFull(kGap, bars, 5, chart, 100, {{"Lookback bars (newest)", "2147483647"}});
         ASSERT_TRUE(run.Live && run.Full);
         EXPECT_TRUE(vqxtest::SameBuffers(*run.Live, *run.Full));
-        EXPECT_GE(Marks(Line(*run.Full, 3)), 1u);
+        EXPECT_GE(Drawn(Line(*run.Full, 3)), 1u);
         EXPECT_NO_VIOLATIONS(*run.Live);
     }
 }
