@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "FillLevelLine.h"
+#include "NoLevel.h"
 #include "PipSize.h"
 
 namespace {
 
-constexpr int64_t NoLevel = INT64_MIN + 1;
 
 enum TRoundLevelKind : int32_t { rkNone = -1, rkMajor = 0, rkHalf = 1, rkMinor = 2 };
 constexpr int32_t PoolCount = 3;
@@ -48,7 +48,7 @@ int32_t LookbackBars = 20000;
 
 std::vector<TIndexBuffer*> SlotBuffers[PoolCount];
 std::vector<int64_t> SlotLevels[PoolCount];
-int64_t RoundAnchor = NoLevel;
+int64_t RoundAnchor = NoLevel<int64_t>;
 int32_t LastBarCount = -1;
 
 // Unlike the grid's pip there is no JPY rule and no fallback to the step.
@@ -87,7 +87,7 @@ void UpdateRoundLines() {
     int64_t cur;
     if (!PriceToPipNumber(BarClose(0), pip, cur)) return;
     const int64_t range = PipsAboveAndBelow;
-    if (RoundAnchor != NoLevel && 4 * std::llabs(cur - RoundAnchor) < range) return;
+    if (RoundAnchor != NoLevel<int64_t> && 4 * std::llabs(cur - RoundAnchor) < range) return;
     RoundAnchor = cur;
     const int64_t lo = RoundAnchor - range;
     const int64_t hi = RoundAnchor + range;
@@ -95,10 +95,10 @@ void UpdateRoundLines() {
     for (int32_t i = 0; i < PoolCount; ++i)
         for (size_t j = 0; j < SlotLevels[i].size(); ++j) {
             const int64_t level = SlotLevels[i][j];
-            if (level == NoLevel) continue;
+            if (level == NoLevel<int64_t>) continue;
             if (level < lo || level > hi || RoundLevelKind(level) != i) {
                 FillLevelLine(SlotBuffers[i][j], LookbackBars, BlankValue);
-                SlotLevels[i][j] = NoLevel;
+                SlotLevels[i][j] = NoLevel<int64_t>;
             }
         }
 
@@ -110,7 +110,7 @@ void UpdateRoundLines() {
         if (k == rkNone) continue;
         auto& levels = SlotLevels[k];
         if (std::find(levels.begin(), levels.end(), p) != levels.end()) continue;
-        auto free = std::find(levels.begin(), levels.end(), NoLevel);
+        auto free = std::find(levels.begin(), levels.end(), NoLevel<int64_t>);
         if (free == levels.end()) continue;
         *free = p;
         FillLevelLine(SlotBuffers[k][static_cast<size_t>(free - levels.begin())], LookbackBars,
@@ -121,17 +121,17 @@ void UpdateRoundLines() {
 void ResetRoundLines() {
     for (int32_t i = 0; i < PoolCount; ++i)
         for (size_t j = 0; j < SlotLevels[i].size(); ++j)
-            if (SlotLevels[i][j] != NoLevel) {
+            if (SlotLevels[i][j] != NoLevel<int64_t>) {
                 FillLevelLine(SlotBuffers[i][j], LookbackBars, BlankValue);
-                SlotLevels[i][j] = NoLevel;
+                SlotLevels[i][j] = NoLevel<int64_t>;
             }
-    RoundAnchor = NoLevel;
+    RoundAnchor = NoLevel<int64_t>;
 }
 
 void SetupRoundGroup(int32_t i, int32_t& line) {
     const TRoundPoolLook& look = PoolLooks[i];
     SlotBuffers[i].assign(static_cast<size_t>(look.Slots), nullptr);
-    SlotLevels[i].assign(static_cast<size_t>(look.Slots), NoLevel);
+    SlotLevels[i].assign(static_cast<size_t>(look.Slots), NoLevel<int64_t>);
     for (int32_t j = 0; j < look.Slots; ++j, ++line) {
         SlotBuffers[i][j] = NewLineBuffer();
         BindLine(line, SlotBuffers[i][j]);
@@ -181,8 +181,8 @@ void Plugin::Calculate(int32_t index) {
     for (int32_t i = 0; i < PoolCount; ++i)
         for (size_t j = 0; j < SlotLevels[i].size(); ++j) {
             const int64_t p = SlotLevels[i][j];
-            SlotBuffers[i][j]->SetValue(index,
-                                        p != NoLevel && index <= LookbackBars ? static_cast<double>(p) * pip : BlankValue);
+            const bool drawn = p != NoLevel<int64_t> && index <= LookbackBars;
+            SlotBuffers[i][j]->SetValue(index, drawn ? static_cast<double>(p) * pip : BlankValue);
         }
 }
 

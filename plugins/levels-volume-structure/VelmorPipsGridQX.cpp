@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "FillLevelLine.h"
+#include "NoLevel.h"
 #include "PipSize.h"
 
 namespace {
 
-constexpr int32_t NoLevel = -2147483647;  // 0x80000001
 
 enum TLevelClass : int32_t {
     lcGrid = 0,
@@ -53,7 +53,7 @@ int32_t DataGMTOffset = 2;
 double Pip = 0.0001;
 int32_t LastBarCount = -1;
 int32_t BaseLevel = 0;
-int32_t GridAnchor = NoLevel;
+int32_t GridAnchor = NoLevel<int32_t>;
 int32_t ReboundCounts[CountSlots] = {};
 std::vector<TIndexBuffer*> SlotBuffers[PoolCount];
 std::vector<int32_t> SlotLevels[PoolCount];
@@ -127,12 +127,12 @@ void RebuildReboundStats() {
 void ClearLevelLines() {
     for (int32_t g = 0; g < PoolCount; ++g)
         for (size_t j = 0; j < SlotLevels[g].size(); ++j)
-            if (SlotLevels[g][j] != NoLevel) FillLevelLine(SlotBuffers[g][j], LookbackBars, BlankValue);
+            if (SlotLevels[g][j] != NoLevel<int32_t>) FillLevelLine(SlotBuffers[g][j], LookbackBars, BlankValue);
 }
 
 void ResetLevelSlots() {
-    for (auto& levels : SlotLevels) std::fill(levels.begin(), levels.end(), NoLevel);
-    GridAnchor = NoLevel;
+    for (auto& levels : SlotLevels) std::fill(levels.begin(), levels.end(), NoLevel<int32_t>);
+    GridAnchor = NoLevel<int32_t>;
 }
 
 bool IsLevelDrawn(int32_t k) {
@@ -145,17 +145,17 @@ void UpdateGridLines() {
     const int64_t half = std::clamp(GridLinesCount / 2, 0, 23);
     int32_t cur;
     if (PriceToLevel(BarClose(0), cur) &&
-        (GridAnchor == NoLevel || 2 * std::llabs(static_cast<int64_t>(cur) - GridAnchor) >= half + 1))
+        (GridAnchor == NoLevel<int32_t> || 2 * std::llabs(static_cast<int64_t>(cur) - GridAnchor) >= half + 1))
         GridAnchor = cur;
-    if (GridAnchor == NoLevel) return;
+    if (GridAnchor == NoLevel<int32_t>) return;
 
     for (int32_t g = 0; g < PoolCount; ++g)
         for (size_t j = 0; j < SlotLevels[g].size(); ++j) {
             const int32_t level = SlotLevels[g][j];
-            if (level == NoLevel) continue;
+            if (level == NoLevel<int32_t>) continue;
             if (std::llabs(static_cast<int64_t>(level) - GridAnchor) > half || LevelClass(level) != SlotClasses[g][j]) {
                 FillLevelLine(SlotBuffers[g][j], LookbackBars, BlankValue);
-                SlotLevels[g][j] = NoLevel;
+                SlotLevels[g][j] = NoLevel<int32_t>;
             }
         }
 
@@ -165,7 +165,7 @@ void UpdateGridLines() {
         if (IsLevelDrawn(k)) continue;
         const int32_t c = LevelClass(k);
         for (int32_t g = c; g >= 0; --g) {
-            auto free = std::find(SlotLevels[g].begin(), SlotLevels[g].end(), NoLevel);
+            auto free = std::find(SlotLevels[g].begin(), SlotLevels[g].end(), NoLevel<int32_t>);
             if (free == SlotLevels[g].end()) continue;
             const auto j = static_cast<size_t>(free - SlotLevels[g].begin());
             SlotLevels[g][j] = k;
@@ -196,7 +196,7 @@ void MarkHour(int32_t index) {
 
 void SetupStrengthGroup(int32_t g, int32_t& line) {
     SlotBuffers[g].assign(static_cast<size_t>(PoolSlots[g]), nullptr);
-    SlotLevels[g].assign(static_cast<size_t>(PoolSlots[g]), NoLevel);
+    SlotLevels[g].assign(static_cast<size_t>(PoolSlots[g]), NoLevel<int32_t>);
     SlotClasses[g].assign(static_cast<size_t>(PoolSlots[g]), 0);
     for (int32_t j = 0; j < PoolSlots[g]; ++j, ++line) {
         SlotBuffers[g][j] = NewLineBuffer();
@@ -257,7 +257,8 @@ void Plugin::Calculate(int32_t index) {
     for (int32_t g = 0; g < PoolCount; ++g)
         for (size_t j = 0; j < SlotLevels[g].size(); ++j) {
             const int32_t level = SlotLevels[g][j];
-            SlotBuffers[g][j]->SetValue(index, level != NoLevel && index <= LookbackBars ? LevelPrice(level) : BlankValue);
+            const bool drawn = level != NoLevel<int32_t> && index <= LookbackBars;
+            SlotBuffers[g][j]->SetValue(index, drawn ? LevelPrice(level) : BlankValue);
         }
     MarkHour(index);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "NoLevel.h"
 #include "TradingDayKey.h"
 #include "WeekGap.h"
 
@@ -20,7 +21,6 @@ constexpr int32_t BinCount = 8192;
 constexpr int32_t FirstOpenBin = 4096;
 // A wider bar puts all of its volume in its middle bin.
 constexpr int64_t MaxSpreadBins = 1000;
-constexpr int64_t NoLevel = INT64_MIN + 1;
 // Bin numbers are held within this, so that no price, however far off,
 // overflows the 64-bit arithmetic on them.
 constexpr double FarBin = 2305843009213693952.0;  // 2^61
@@ -45,7 +45,7 @@ double Bins[BinCount] = {};
 int64_t BinBase = 0;
 int32_t MinBin = BinCount;
 int32_t MaxBin = -1;
-int64_t PeriodStartPos = NoLevel;
+int64_t PeriodStartPos = NoLevel<int64_t>;
 int32_t LastAddedPos = -1;
 int32_t DrawnFrom = -1;
 int32_t DrawnTo = -1;
@@ -344,7 +344,7 @@ void Plugin::Calculate(int32_t index) {
 }
 
 void Plugin::OnParamsChange() {
-    PeriodStartPos = NoLevel;
+    PeriodStartPos = NoLevel<int64_t>;
     LastAddedPos = -1;
     RowsBarCount = -1;
 }
