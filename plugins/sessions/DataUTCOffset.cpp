@@ -5,6 +5,7 @@
 
 #include "CalendarDates.h"
 #include "DaylightSaving.h"
+#include "../levels-volume-structure/WeekGap.h"
 
 TBooleanSetting AutoDetectDataOffset = 1;
 int32_t ManualDataOffset = 0;
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int32_t SearchMinutes = 60;
 constexpr int64_t SearchReach = 130;
-constexpr double WeekGapDays = 1.5;
 
 // A failed search repeated with the same week, series length and starting
 // bar reads the same bar times again; remember it instead.
