@@ -24,7 +24,8 @@ public:
     // First in every Calculate, before anything can return.
     void Calculating(const TMtfCall& Call) {
         const bool continues = Call.Bars() == lastBars_ &&
-                               (Call.Index() == lastIndex_ - 1 || (Call.Index() == 0 && lastIndex_ == 0));
+                               (static_cast<int64_t>(Call.Index()) == static_cast<int64_t>(lastIndex_) - 1 ||
+                                (Call.Index() == 0 && lastIndex_ == 0));
         lastBars_ = Call.Bars();
         lastIndex_ = Call.Index();
         if (!continues) values_.clear();
