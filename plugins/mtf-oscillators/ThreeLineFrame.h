@@ -77,6 +77,32 @@ TIndexBuffer& ThreeLineBuffer(int32_t n);
 using TTFBarValue = double (*)(TMtfCall& Call, int32_t Line, int32_t TF, int32_t s, int32_t Period);
 double TFBarLine(TMtfCall& Call, int32_t Line, int32_t index, int32_t Period, int32_t Minutes, TTFBarValue Value);
 
+// The lines and settings of a member with an overbought and oversold pair:
+// its three lines, the divergence marks at 3 and 4, the level lines at 5 and
+// 6, and the two levels as its "Display" settings.
+struct TLevelPairLines {
+    TThreeLineLook Lines[7];
+    TDisplaySetting Display[2];
+};
+inline constexpr int32_t kLevelPairCaptionOrder[] = {5, 6, 0, 1, 2, 3, 4};
+
+constexpr TLevelPairLines LevelPairLines(const char* Short, const char* Mid, const char* Long, double& Overbought,
+                                         double& Oversold) {
+    return {{
+                {Short, ldLine, lpSolid, 2, 0xFF901E, TGlyphCode(0)},
+                {Mid, ldLine, lpSolid, 2, 0x0080F0, TGlyphCode(0)},
+                {Long, ldLine, lpSolid, 2, 0x0000FF, TGlyphCode(0)},
+                {"Bull divergence", ldGlyph, lpSolid, 2, 0x00A000, gcArrowUp},
+                {"Bear divergence", ldGlyph, lpSolid, 2, 0x0000FF, gcArrowDown},
+                {"Overbought", ldLine, lpDot, 1, 0xA0A0A0, TGlyphCode(0)},
+                {"Oversold", ldLine, lpDot, 1, 0xA0A0A0, TGlyphCode(0)},
+            },
+            {
+                {"Overbought level", skDouble, &Overbought, {}},
+                {"Oversold level", skDouble, &Oversold, {}},
+            }};
+}
+
 // Overbought and oversold lines at 5 and 6, and divergence gates Inside
 // the levels: the new pivot beyond the level moved inwards, the old one
 // beyond the level itself.

@@ -17,20 +17,8 @@ TThreeLineSettings Settings{{14, 25, 50}};
 double OverboughtLevel = 70;
 double OversoldLevel = 30;
 
-const TThreeLineLook kLines[] = {
-    {"RSI short", ldLine, lpSolid, 2, 0xFF901E, TGlyphCode(0)},
-    {"RSI mid", ldLine, lpSolid, 2, 0x0080F0, TGlyphCode(0)},
-    {"RSI long", ldLine, lpSolid, 2, 0x0000FF, TGlyphCode(0)},
-    {"Bull divergence", ldGlyph, lpSolid, 2, 0x00A000, gcArrowUp},
-    {"Bear divergence", ldGlyph, lpSolid, 2, 0x0000FF, gcArrowDown},
-    {"Overbought", ldLine, lpDot, 1, 0xA0A0A0, TGlyphCode(0)},
-    {"Oversold", ldLine, lpDot, 1, 0xA0A0A0, TGlyphCode(0)},
-};
-const int32_t kCaptionOrder[] = {5, 6, 0, 1, 2, 3, 4};
-const TDisplaySetting kDisplay[] = {
-    {"Overbought level", skDouble, &OverboughtLevel, {}},
-    {"Oversold level", skDouble, &OversoldLevel, {}},
-};
+constexpr TLevelPairLines kLevelPair =
+    LevelPairLines("RSI short", "RSI mid", "RSI long", OverboughtLevel, OversoldLevel);
 constexpr int32_t kLineCount = 7;
 
 // Hidden buffers after the seven lines: gain and loss average per line.
@@ -100,14 +88,14 @@ const TThreeLineMember kMember{
     {true, 0, 100},
     true,
     50,
-    kLines,
-    kCaptionOrder,
+    kLevelPair.Lines,
+    kLevelPairCaptionOrder,
     3,
     4,
     6,
     "RSI periods",
     {true, 1, 2147483647},
-    kDisplay,
+    kLevelPair.Display,
     {},
     &Settings,
     RSILine,

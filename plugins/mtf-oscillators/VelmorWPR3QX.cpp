@@ -16,20 +16,8 @@ TThreeLineSettings Settings{{14, 25, 50}};
 double OverboughtLevel = -20;
 double OversoldLevel = -80;
 
-const TThreeLineLook kLines[] = {
-    {"WPR short", ldLine, lpSolid, 2, 0xFF901E, TGlyphCode(0)},
-    {"WPR mid", ldLine, lpSolid, 2, 0x0080F0, TGlyphCode(0)},
-    {"WPR long", ldLine, lpSolid, 2, 0x0000FF, TGlyphCode(0)},
-    {"Bull divergence", ldGlyph, lpSolid, 2, 0x00A000, gcArrowUp},
-    {"Bear divergence", ldGlyph, lpSolid, 2, 0x0000FF, gcArrowDown},
-    {"Overbought", ldLine, lpDot, 1, 0xA0A0A0, TGlyphCode(0)},
-    {"Oversold", ldLine, lpDot, 1, 0xA0A0A0, TGlyphCode(0)},
-};
-const int32_t kCaptionOrder[] = {5, 6, 0, 1, 2, 3, 4};
-const TDisplaySetting kDisplay[] = {
-    {"Overbought level", skDouble, &OverboughtLevel, {}},
-    {"Oversold level", skDouble, &OversoldLevel, {}},
-};
+constexpr TLevelPairLines kLevelPair =
+    LevelPairLines("WPR short", "WPR mid", "WPR long", OverboughtLevel, OversoldLevel);
 
 // The highest high and lowest low of the older bars of a window, s + 1 to
 // s + Period - 1: closed bars, which do not move while bar s forms. The
@@ -121,14 +109,14 @@ const TThreeLineMember kMember{
     {true, -100, 0},
     true,
     -50,
-    kLines,
-    kCaptionOrder,
+    kLevelPair.Lines,
+    kLevelPairCaptionOrder,
     3,
     4,
     0,
     "WPR periods",
     {true, 1, 2147483647},
-    kDisplay,
+    kLevelPair.Display,
     {},
     &Settings,
     CalcWPRLine,
