@@ -94,14 +94,46 @@ int32_t FirstBarOfDay(const TDailySeries& day, int32_t b, int32_t index, int32_t
     return first;
 }
 
-void MarkHits(int32_t index, int32_t bars, int32_t first, double adrUpper, double adrLower, double atrUpper,
-              double atrLower) {
-    double priorHigh = -1e308, priorLow = 1e308;
-    for (int32_t j = index + 1; j <= first && j < bars; ++j) {
+// The highest high and lowest low of the day's chart bars older than a bar,
+// kept for the next call: in a pass from the oldest bar the next call is for
+// the bar after, whose range is this one's plus one closed bar, and at a tick
+// the same bar asks again over the same closed bars. Anything else rescans.
+struct TPriorRange {
+    int32_t Bars = -1, First = -1, Index = -1;
+    TDateTime FirstTime = 0;
+    double High = -1e308, Low = 1e308;
+};
+TPriorRange Prior;
+
+void PriorRange(int32_t index, int32_t bars, int32_t first, double& priorHigh, double& priorLow) {
+    const int32_t newest = first < bars ? first : bars - 1;
+    const TDateTime firstTime = newest > index ? BarTime(newest) : 0;
+    const bool sameDay = Prior.Bars == bars && Prior.First == first && Prior.FirstTime == firstTime;
+    if (sameDay && Prior.Index == index) {
+        priorHigh = Prior.High;
+        priorLow = Prior.Low;
+        return;
+    }
+    priorHigh = -1e308;
+    priorLow = 1e308;
+    int32_t oldest = newest;
+    if (sameDay && newest > index && Prior.Index == static_cast<int64_t>(index) + 1) {
+        priorHigh = Prior.High;
+        priorLow = Prior.Low;
+        oldest = index + 1;
+    }
+    for (int32_t j = index + 1; j <= oldest; ++j) {
         const double h = BarHigh(j), l = BarLow(j);
         if (h > priorHigh) priorHigh = h;
         if (l < priorLow) priorLow = l;
     }
+    Prior = {bars, first, index, firstTime, priorHigh, priorLow};
+}
+
+void MarkHits(int32_t index, int32_t bars, int32_t first, double adrUpper, double adrLower, double atrUpper,
+              double atrLower) {
+    double priorHigh, priorLow;
+    PriorRange(index, bars, first, priorHigh, priorLow);
     const bool closeOnly = HitOnCloseOnly != 0;
     const double up = closeOnly ? BarClose(index) : BarHigh(index);
     const double down = closeOnly ? BarClose(index) : BarLow(index);

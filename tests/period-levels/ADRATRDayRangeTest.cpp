@@ -11,6 +11,7 @@
 #include "PeriodReference.h"
 #include "PluginChecks.h"
 #include "PluginRun.h"
+#include "SampleData.h"
 
 namespace {
 
@@ -361,6 +362,24 @@ TEST(ADRATRDayRange, LiveReplayKeepsTheRunningDayHighAndLowOnOlderBars) {
         }
         EXPECT_NO_VIOLATIONS(*run.Live);
     }
+}
+
+// The earlier bars of the day are not read again at every bar: a pass over
+// a day of one-minute bars would otherwise cost about 1400 reads per bar.
+TEST(ADRATRDayRange, APassReadsEachEarlierBarOfTheDayOnce) {
+    standin::TSampleOptions sample;
+    sample.Weeks = 1;
+    const auto bars = standin::GenerateSample(sample);
+    auto host = vqxtest::Load(kADR);
+    ASSERT_TRUE(host);
+    host->SetMarket(standin::TMarket(bars, 1), 1);
+    host->ResetCallCounts();
+    standin::FullRecalculation(*host);
+    const double perBar = static_cast<double>(host->CallCount("BarHigh")) / host->ChartBarCount();
+    EXPECT_LT(perBar, 3.0);
+    // The marks still match the plain computation over the same bars.
+    ExpectBands(*host, ReferenceBands(*host, 14));
+    EXPECT_NO_VIOLATIONS(*host);
 }
 
 TEST(ADRATRDayRange, IndexesOutsideTheChartWriteNothing) {
