@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "TradingDayKey.h"
-#include "WeekGap.h"
+#include "DayOrWeekStart.h"
 
 namespace {
 
@@ -70,14 +69,12 @@ int64_t SessionKey(int32_t i) {
 bool IsAnchorStart(int32_t i, int32_t count) {
     if (static_cast<int64_t>(count) <= static_cast<int64_t>(i) + 1) return true;
     switch (AnchorMode) {
-        case amWeek:
-            return OpensAfterWeekGap(i);
         case amSession:
             return SessionKey(i) != SessionKey(i + 1);
         case amFixedDate:
             return BarTime(i + 1) < FixedDateTime && FixedDateTime <= BarTime(i);
         default:
-            return TradingDayKey(i, DayStartShift) != TradingDayKey(i + 1, DayStartShift);
+            return OpensDayOrWeek(i, count, AnchorMode == amWeek, DayStartShift);
     }
 }
 

@@ -7,9 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DayOrWeekStart.h"
 #include "NoLevel.h"
-#include "TradingDayKey.h"
-#include "WeekGap.h"
 
 namespace {
 
@@ -154,11 +153,7 @@ void ResetBins(int32_t s, double bs) {
     MaxBin = -1;
 }
 
-bool IsPeriodStart(int32_t i, int32_t count) {
-    if (static_cast<int64_t>(count) <= static_cast<int64_t>(i) + 1) return true;
-    if (Period == pfWeek) return OpensAfterWeekGap(i);
-    return TradingDayKey(i, DayStartShift) != TradingDayKey(i + 1, DayStartShift);
-}
+bool IsPeriodStart(int32_t i, int32_t count) { return OpensDayOrWeek(i, count, Period == pfWeek, DayStartShift); }
 
 int32_t FindPeriodStart(int32_t i, int32_t count) {
     while (!IsPeriodStart(i, count)) ++i;
