@@ -149,3 +149,12 @@ void MarkDivergence(const TIndexBuffer& Line, TIndexBuffer& BullMarks, TIndexBuf
         if (Lookback >= 5) SearchOlderPivot(L, BearMarks, p, index, n, Lookback, false, Gates);
     }
 }
+
+TDivergenceGates GatesInsideLevels(double Overbought, double Oversold, double Inside) {
+    TDivergenceGates g;
+    g.BullNewBelow = Oversold + Inside;
+    g.BullOldBelow = Oversold;
+    g.BearNewAbove = Overbought - Inside;
+    g.BearOldAbove = Overbought;
+    return g;
+}

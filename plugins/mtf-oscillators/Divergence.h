@@ -15,6 +15,10 @@ struct TDivergenceGates {
     double BearOldAbove = 0;
 };
 
+// Gates Inside an overbought and oversold pair: the new pivot beyond the
+// level moved inwards, the old one beyond the level itself.
+TDivergenceGates GatesInsideLevels(double Overbought, double Oversold, double Inside);
+
 // Whether the value at Bar is a strict trough (or peak) against the first
 // different value on its newer side, looking no newer than NewestBar, and the
 // first two different values on its older side.

@@ -82,12 +82,3 @@ void WriteLevelPair(int32_t index, double Overbought, double Oversold) {
     ThreeLineBuffer(5).SetValue(index, Overbought);
     ThreeLineBuffer(6).SetValue(index, Oversold);
 }
-
-TDivergenceGates GatesInsideLevels(double Overbought, double Oversold, double Inside) {
-    TDivergenceGates g;
-    g.BullNewBelow = Oversold + Inside;
-    g.BullOldBelow = Oversold;
-    g.BearNewAbove = Overbought - Inside;
-    g.BearOldAbove = Overbought;
-    return g;
-}

@@ -103,8 +103,5 @@ constexpr TLevelPairLines LevelPairLines(const char* Short, const char* Mid, con
             }};
 }
 
-// Overbought and oversold lines at 5 and 6, and divergence gates Inside
-// the levels: the new pivot beyond the level moved inwards, the old one
-// beyond the level itself.
+// Overbought and oversold lines at 5 and 6.
 void WriteLevelPair(int32_t index, double Overbought, double Oversold);
-TDivergenceGates GatesInsideLevels(double Overbought, double Oversold, double Inside);

@@ -164,11 +164,7 @@ void Plugin::Calculate(int32_t index) {
     OversoldLine->SetValue(index, OversoldLevel);
     if (k == BlankValue) return;
 
-    TDivergenceGates gates;
-    gates.BullNewBelow = OversoldLevel + 5;
-    gates.BullOldBelow = OversoldLevel;
-    gates.BearNewAbove = OverboughtLevel - 5;
-    gates.BearOldAbove = OverboughtLevel;
+    const TDivergenceGates gates = GatesInsideLevels(OverboughtLevel, OversoldLevel, 5);
     MarkDivergence(*KLine, *BullMarks, *BearMarks, index, ShowDivergence != 0, DivergenceLookback, &gates,
                    &KHistory);
 }
