@@ -52,6 +52,20 @@ public:
         for (TEntry& e : entries_)
             if (e.Bars != Call.Bars() || e.Index == Call.Index()) e.Index = -1;
     }
+    // The state at the last chart bar of the TF bar before s: as kept, else
+    // as Read(p) reads it from the buffers at that bar p, and kept; Blank
+    // where the chart does not hold the bar.
+    template <class TRead>
+    TState BeforeTFBar(TMtfCall& Call, int32_t TF, int32_t s, const TState& Blank, TRead&& Read) {
+        const int32_t p = ChartShiftBeforeTFBar(Call, TF, s);
+        if (!IsChartBar(Call, p)) return Blank;
+        TState state;
+        if (!Find(Call, p, state)) {
+            state = Read(p);
+            Keep(Call, p, state);
+        }
+        return state;
+    }
     bool Find(const TMtfCall& Call, int32_t index, TState& State) {
         for (TEntry& e : entries_) {
             if (e.Index == index && e.Bars == Call.Bars()) {

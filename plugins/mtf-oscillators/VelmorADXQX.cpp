@@ -65,13 +65,10 @@ double WilderSum(double Prev, double Value, int32_t N) { return Prev - Prev / N 
 bool ComputeTFBar(TMtfCall& call, int32_t TF, int32_t s, int32_t seriesBars, TADXBar& bar) {
     const int32_t N = Period;
     const std::string& sym = call.Symbol();
-    const int32_t p = ChartShiftBeforeTFBar(call, TF, s);
-    TADXState prev;
-    if (IsChartBar(call, p) && !StoredStates.Find(call, p, prev)) {
-        prev = {SmoothedTR->GetValue(p), SmoothedPlusDM->GetValue(p), SmoothedMinusDM->GetValue(p),
-                ADXLine->GetValue(p)};
-        StoredStates.Keep(call, p, prev);
-    }
+    const TADXState prev = StoredStates.BeforeTFBar(call, TF, s, {}, [](int32_t p) {
+        return TADXState{SmoothedTR->GetValue(p), SmoothedPlusDM->GetValue(p), SmoothedMinusDM->GetValue(p),
+                         ADXLine->GetValue(p)};
+    });
     TADXState& st = bar.State;
     if (prev.TR != BlankValue) {
         const TDirectionalMove m = CalcDirectionalMove(sym, TF, s);

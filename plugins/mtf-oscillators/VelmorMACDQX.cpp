@@ -53,12 +53,9 @@ double EMAStep(double Prev, double Value, int32_t Period) {
 }
 
 TMACDBar ComputeTFBar(TMtfCall& call, int32_t TF, int32_t s, double c) {
-    const int32_t p = ChartShiftBeforeTFBar(call, TF, s);
-    TMACDState prev;
-    if (IsChartBar(call, p) && !StoredStates.Find(call, p, prev)) {
-        prev = {FastEMA->GetValue(p), SlowEMA->GetValue(p), SignalLine->GetValue(p)};
-        StoredStates.Keep(call, p, prev);
-    }
+    const TMACDState prev = StoredStates.BeforeTFBar(call, TF, s, {}, [](int32_t p) {
+        return TMACDState{FastEMA->GetValue(p), SlowEMA->GetValue(p), SignalLine->GetValue(p)};
+    });
     TMACDBar bar;
     TMACDState& st = bar.State;
     if (prev.Fast == BlankValue || prev.Slow == BlankValue) {

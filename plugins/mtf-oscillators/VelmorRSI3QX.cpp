@@ -59,12 +59,9 @@ double CalcRSILine(TMtfCall& Call, int32_t LineNo, int32_t index, int32_t Period
     TTFBarMemo<TRSIBar>& memo = Memos[static_cast<size_t>(LineNo - 1)];
     TRSIBar bar;
     if (!memo.Find(Call, key, bar)) {
-        const int32_t p = ChartShiftBeforeTFBar(Call, TF, s);
-        TGainLoss prev{BlankValue, BlankValue};
-        if (IsChartBar(Call, p) && !stored.Find(Call, p, prev)) {
-            prev = {gainBuffer.GetValue(p), lossBuffer.GetValue(p)};
-            stored.Keep(Call, p, prev);
-        }
+        const TGainLoss prev = stored.BeforeTFBar(Call, TF, s, {BlankValue, BlankValue}, [&](int32_t p) {
+            return TGainLoss{gainBuffer.GetValue(p), lossBuffer.GetValue(p)};
+        });
         if (prev.Gain == BlankValue || prev.Loss == BlankValue)
             bar.Averages = SeedGainLoss(sym, TF, s, Period);
         else

@@ -63,14 +63,11 @@ public:
     // The lines at the last chart bar of the TF bar before Bar; blanks when
     // the chart does not hold that bar.
     TValues Previous(const TTFBar& Bar) {
-        const int32_t p = ChartShiftBeforeTFBar(Bar.Call, Bar.TF, Bar.s);
-        if (!IsChartBar(Bar.Call, p)) return Blanks();
-        TValues values;
-        if (!states_.Find(Bar.Call, p, values)) {
+        return states_.BeforeTFBar(Bar.Call, Bar.TF, Bar.s, Blanks(), [this](int32_t p) {
+            TValues values;
             for (size_t k = 0; k < N; ++k) values[k] = Buffers[k]->GetValue(p);
-            states_.Keep(Bar.Call, p, values);
-        }
-        return values;
+            return values;
+        });
     }
 
     // What the values depend on changed in a way Settings does not show.

@@ -55,12 +55,9 @@ THACandle CandleOfTFBar(TMtfCall& Call, int32_t TF, int32_t s, double C) {
     const double O = SeriesOpen(sym, TF, s);
     const double H = SeriesHigh(sym, TF, s);
     const double L = SeriesLow(sym, TF, s);
-    const int32_t p = ChartShiftBeforeTFBar(Call, TF, s);
-    THAState prev;
-    if (IsChartBar(Call, p) && !StoredStates.Find(Call, p, prev)) {
-        prev = {HAOpenLine->GetValue(p), HACloseLine->GetValue(p)};
-        StoredStates.Keep(Call, p, prev);
-    }
+    const THAState prev = StoredStates.BeforeTFBar(Call, TF, s, {}, [](int32_t p) {
+        return THAState{HAOpenLine->GetValue(p), HACloseLine->GetValue(p)};
+    });
     THACandle c;
     c.Close = (O + H + L + C) / 4;
     if (prev.Open == BlankValue || prev.Close == BlankValue)
