@@ -56,16 +56,6 @@ struct TTrendBar {
 };
 TTFBarMemo<TTrendBar> Memo;
 
-TTrendState StateAt(TMtfCall& Call, int32_t p) {
-    TTrendState st;
-    if (!States.Find(Call, p, st)) {
-        st = {AtrState->GetValue(p), FinalUpperBand->GetValue(p), FinalLowerBand->GetValue(p),
-              TrendDirection->GetValue(p)};
-        States.Keep(Call, p, st);
-    }
-    return st;
-}
-
 double TrueRange(double H, double L, double PC) { return MaxOf(H - L, MaxOf(std::fabs(H - PC), std::fabs(L - PC))); }
 
 // The true range of TF bar s; bar s + 1 must exist.
@@ -82,8 +72,10 @@ TTrendBar ComputeTFBar(TMtfCall& Call, int32_t TF, int32_t s, int32_t SeriesBars
     const std::string& sym = Call.Symbol();
     const int32_t N = ATRPeriod;
     TTrendBar bar;
-    const int32_t p = ChartShiftBeforeTFBar(Call, TF, s);
-    if (IsChartBar(Call, p)) bar.Prev = StateAt(Call, p);
+    bar.Prev = States.BeforeTFBar(Call, TF, s, {}, [](int32_t p) {
+        return TTrendState{AtrState->GetValue(p), FinalUpperBand->GetValue(p), FinalLowerBand->GetValue(p),
+                           TrendDirection->GetValue(p)};
+    });
     const TTrendState& prev = bar.Prev;
     TTrendState& now = bar.Now;
     if (prev.Atr == BlankValue && !SeriesHolds(SeriesBars, s, N)) return bar;
