@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ArrowGap.h"
+#include "ArrowMarkLines.h"
 #include "BarHistory.h"
 #include "Crossings.h"
 #include "IndicatorInterfaceUnit.h"
@@ -72,12 +73,7 @@ void Plugin::Init() {
     SetLineLook(1, ldLine, lpSolid, 2, 0x000080FF);
     BindLine(2, LipsLine);
     SetLineLook(2, ldLine, lpSolid, 2, 0x0000A000);
-    BindLine(3, UpArrows);
-    SetLineLook(3, ldGlyph, lpSolid, 2, 0x0050A000);
-    SetLineGlyph(3, gcArrowUp, 0, 0);
-    BindLine(4, DownArrows);
-    SetLineLook(4, ldGlyph, lpSolid, 2, 0x00505AFF);
-    SetLineGlyph(4, gcArrowDown, 0, 0);
+    BindArrowMarkLines(3, UpArrows, DownArrows);
     ApplyShifts();
     SetLineCaption(0, "Jaw");
     SetLineCaption(1, "Teeth");

@@ -4,6 +4,7 @@
 // crosses read the values stored at the bar before.
 #include <cstdint>
 
+#include "ArrowMarkLines.h"
 #include "BarHistory.h"
 #include "Crossings.h"
 #include "IndicatorInterfaceUnit.h"
@@ -54,12 +55,7 @@ void Plugin::Init() {
     SetLineLook(0, ldLine, lpSolid, 2, 0x0060A000);
     BindLine(1, DownLine);
     SetLineLook(1, ldLine, lpSolid, 2, 0x00505AFF);
-    BindLine(2, UpCrossMarks);
-    SetLineLook(2, ldGlyph, lpSolid, 2, 0x0050A000);
-    SetLineGlyph(2, gcArrowUp, 0, 0);
-    BindLine(3, DownCrossMarks);
-    SetLineLook(3, ldGlyph, lpSolid, 2, 0x00505AFF);
-    SetLineGlyph(3, gcArrowDown, 0, 0);
+    BindArrowMarkLines(2, UpCrossMarks, DownCrossMarks);
     SetLineCaption(0, "Aroon Up");
     SetLineCaption(1, "Aroon Down");
     DeclareSettingGroup("Aroon");

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ArrowGap.h"
+#include "ArrowMarkLines.h"
 #include "BarHistory.h"
 #include "Crossings.h"
 #include "IndicatorInterfaceUnit.h"
@@ -41,12 +42,7 @@ void Plugin::Init() {
     SetLineLook(1, ldLine, lpSolid, 2, 0x008078FF);
     BindLine(2, MiddleLine);
     SetLineLook(2, ldLine, lpDot, 1, 0x00968282);
-    BindLine(3, BreakUpMarks);
-    SetLineLook(3, ldGlyph, lpSolid, 2, 0x0050A000);
-    SetLineGlyph(3, gcArrowUp, 0, 0);
-    BindLine(4, BreakDownMarks);
-    SetLineLook(4, ldGlyph, lpSolid, 2, 0x00505AFF);
-    SetLineGlyph(4, gcArrowDown, 0, 0);
+    BindArrowMarkLines(3, BreakUpMarks, BreakDownMarks);
     SetLineCaption(0, "Donchian upper");
     SetLineCaption(1, "Donchian lower");
     SetLineCaption(2, "Donchian mid");

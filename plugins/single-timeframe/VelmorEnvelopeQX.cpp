@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ArrowGap.h"
+#include "ArrowMarkLines.h"
 #include "BarHistory.h"
 #include "IndicatorInterfaceUnit.h"
 #include "MovingAverageAt.h"
@@ -44,12 +45,7 @@ void Plugin::Init() {
     SetLineLook(1, ldLine, lpDot, 1, 0x00968282);
     BindLine(2, LowerLine);
     SetLineLook(2, ldLine, lpSolid, 1, 0x00E0A040);
-    BindLine(3, UpArrows);
-    SetLineLook(3, ldGlyph, lpSolid, 2, 0x0050A000);
-    SetLineGlyph(3, gcArrowUp, 0, 0);
-    BindLine(4, DownArrows);
-    SetLineLook(4, ldGlyph, lpSolid, 2, 0x00505AFF);
-    SetLineGlyph(4, gcArrowDown, 0, 0);
+    BindArrowMarkLines(3, UpArrows, DownArrows);
     SetLineCaption(0, "Envelope upper");
     SetLineCaption(1, "Envelope mid");
     SetLineCaption(2, "Envelope lower");
