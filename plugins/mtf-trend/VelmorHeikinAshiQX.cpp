@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ApplyCandleLook.h"
+#include "HeikinAshiLines.h"
 #include "IndicatorInterfaceUnit.h"
 #include "MultiTimeframe.h"
 #include "PluginExports.h"
@@ -88,15 +89,7 @@ void Plugin::Init() {
     HAHighLine = NewLineBuffer();
     HALowLine = NewLineBuffer();
     HACloseLine = NewLineBuffer();
-    BindLine(0, HAOpenLine);
-    BindLine(1, HAHighLine);
-    BindLine(2, HALowLine);
-    BindLine(3, HACloseLine);
-    ApplyCandleLook(UpColor, DownColor);
-    SetLineCaption(0, "HA Open");
-    SetLineCaption(1, "HA High");
-    SetLineCaption(2, "HA Low");
-    SetLineCaption(3, "HA Close");
+    BindHeikinAshiLines(HAOpenLine, HAHighLine, HALowLine, HACloseLine, UpColor, DownColor);
     DeclareSettingGroup("Heikin Ashi");
     DeclareTimeframeSetting("Timeframe", Timeframe);
     DeclareSettingGroup("Colors");

@@ -6,6 +6,7 @@
 
 #include "ApplyCandleLook.h"
 #include "BarHistory.h"
+#include "HeikinAshiLines.h"
 #include "IndicatorInterfaceUnit.h"
 #include "MaxOf.h"
 #include "MinOf.h"
@@ -71,15 +72,7 @@ void Plugin::Init() {
                                         &RawHAOpen,      &RawHAClose,      &SmoothedHAOpen, &SmoothedHAClose,
                                         &RawOpen,        &RawHigh,         &RawLow,       &RawClose};
     for (TIndexBuffer** b : buffers) *b = NewLineBuffer();
-    BindLine(0, HAOpenLine);
-    BindLine(1, HAHighLine);
-    BindLine(2, HALowLine);
-    BindLine(3, HACloseLine);
-    ApplyCandleLook(UpColor, DownColor);
-    SetLineCaption(0, "HA Open");
-    SetLineCaption(1, "HA High");
-    SetLineCaption(2, "HA Low");
-    SetLineCaption(3, "HA Close");
+    BindHeikinAshiLines(HAOpenLine, HAHighLine, HALowLine, HACloseLine, UpColor, DownColor);
     DeclareSettingGroup("Smoothing");
     DeclareSetting("Period before Heikin Ashi", skInteger, &PeriodBefore);
     SetSettingBounds("Period before Heikin Ashi", 1, 500);
