@@ -10,6 +10,7 @@
 #include "OscillatorCharts.h"
 #include "OscillatorReference.h"
 #include "PluginRun.h"
+#include "ThreeLineRuns.h"
 
 namespace {
 
@@ -132,44 +133,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The three lines on higher timeframes against Wilder's RSI worked through the
 // aggregated series and stepped onto the chart.
-struct TMtfCase {
-    const char* Name;
-    bool Holes;
-    int ChartPeriod;
-    int Minutes[3];
-    int Periods[3];
-};
+using mtfref::TLinesCase;
 
-class RSI3HigherTimeframe : public ::testing::TestWithParam<TMtfCase> {};
-
-const char* ChoiceOf(int minutes) {
-    switch (minutes) {
-        case 0: return "Chart";
-        case 1: return "M1";
-        case 5: return "M5";
-        case 15: return "M15";
-        case 30: return "M30";
-        case 60: return "H1";
-        case 240: return "H4";
-        case 1440: return "D1";
-    }
-    return "?";
-}
+class RSI3HigherTimeframe : public ::testing::TestWithParam<TLinesCase> {};
 
 TEST_P(RSI3HigherTimeframe, MatchesTheFormulaOnTheAggregatedSeries) {
-    const TMtfCase& c = GetParam();
+    const TLinesCase& c = GetParam();
     auto host = vqxtest::Load(kRSI3);
     ASSERT_TRUE(host);
     auto bars = mtfref::SampleBars(15, 3);
     if (c.Holes) bars = mtfref::WithHoles(bars);
-    const char* periodNames[3] = {"Short period", "Mid period", "Long period"};
-    const char* tfNames[3] = {"Short timeframe", "Mid timeframe", "Long timeframe"};
-    TSettings settings;
-    for (int k = 0; k < 3; ++k) {
-        settings.push_back({periodNames[k], std::to_string(c.Periods[k])});
-        settings.push_back({tfNames[k], ChoiceOf(c.Minutes[k])});
-    }
-    mtfref::RunWith(*host, bars, 15, c.ChartPeriod, settings);
+    mtfref::RunWith(*host, bars, 15, c.ChartPeriod, mtfref::LineSettings(c));
     const auto all = vqxtest::AllBuffers(*host);
     for (int k = 0; k < 3; ++k) {
         const int tf = c.Minutes[k] > c.ChartPeriod ? c.Minutes[k] : c.ChartPeriod;
@@ -189,10 +163,10 @@ TEST_P(RSI3HigherTimeframe, MatchesTheFormulaOnTheAggregatedSeries) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RSI3HigherTimeframe,
-    ::testing::Values(TMtfCase{"H1_H4_M30_on_M15", false, 15, {60, 240, 30}, {14, 5, 50}},
-                      TMtfCase{"H1_H4_D1_on_M15_with_holes", true, 15, {60, 240, 1440}, {14, 25, 3}},
-                      TMtfCase{"chart_M15_H1_on_M15_with_holes", true, 15, {0, 15, 60}, {14, 1, 2}},
-                      TMtfCase{"H4_D1_on_H1", false, 60, {240, 1440, 60}, {14, 2, 25}}),
+    ::testing::Values(TLinesCase{"H1_H4_M30_on_M15", false, 15, {60, 240, 30}, {14, 5, 50}},
+                      TLinesCase{"H1_H4_D1_on_M15_with_holes", true, 15, {60, 240, 1440}, {14, 25, 3}},
+                      TLinesCase{"chart_M15_H1_on_M15_with_holes", true, 15, {0, 15, 60}, {14, 1, 2}},
+                      TLinesCase{"H4_D1_on_H1", false, 60, {240, 1440, 60}, {14, 2, 25}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A timeframe at or below the chart's period, or a choice index out of range,
