@@ -57,11 +57,7 @@ TEST(MACD, RegistersItsLinesStateBuffersAndSettingsInOrder) {
                                           {"Bear divergence", 3, 0, 2, 0x0000FF, 234}},
                                          2);
     EXPECT_FALSE(r.ScaleBounds);
-    ASSERT_EQ(r.GuideLevels.size(), 1u);
-    EXPECT_EQ(r.GuideLevels[0].Value, 0);
-    EXPECT_EQ(r.GuideLevels[0].PenStyle, 2);
-    EXPECT_EQ(r.GuideLevels[0].Width, 1);
-    EXPECT_EQ(r.GuideLevels[0].Color, 0x01000000u);
+    stftest::ExpectGuideLevel(r, 0);
     const std::pair<double, double> periods{1, 2147483647};
     stftest::ExpectSettings(*host, {{"MACD", "Fast EMA period", 1, "12", periods, {}},
                                     {"MACD", "Slow EMA period", 1, "26", periods, {}},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../single-timeframe/PluginChecks.h"
 #include "BarTable.h"
 #include "Drivers.h"
 #include "OscillatorCharts.h"
@@ -68,11 +69,7 @@ TEST(RSI3, RegistersAsTheThreeLineFrameInItsOrder) {
         EXPECT_EQ(r.Lines[i].Look->Color, looks[i].Color) << i;
         EXPECT_FALSE(r.Lines[i].Offset) << i;
     }
-    ASSERT_EQ(r.GuideLevels.size(), 1u);
-    EXPECT_EQ(r.GuideLevels[0].Value, 50);
-    EXPECT_EQ(r.GuideLevels[0].PenStyle, 2);
-    EXPECT_EQ(r.GuideLevels[0].Width, 1);
-    EXPECT_EQ(r.GuideLevels[0].Color, 0x01000000u);
+    stftest::ExpectGuideLevel(r, 50);
     const std::vector<std::pair<const char*, const char*>> defaults = {
         {"Short period", "14"},        {"Mid period", "25"},         {"Long period", "50"},
         {"Short timeframe", "0 (Chart)"}, {"Mid timeframe", "0 (Chart)"}, {"Long timeframe", "0 (Chart)"},

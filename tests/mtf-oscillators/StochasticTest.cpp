@@ -59,11 +59,7 @@ TEST(Stochastic, RegistersItsLinesAndSettingsInOrder) {
                                           {"Overbought", 0, 2, 1, 0xA0A0A0, 0},
                                           {"Oversold", 0, 2, 1, 0xA0A0A0, 0}},
                                          0);
-    ASSERT_EQ(r.GuideLevels.size(), 1u);
-    EXPECT_EQ(r.GuideLevels[0].Value, 50);
-    EXPECT_EQ(r.GuideLevels[0].PenStyle, 2);
-    EXPECT_EQ(r.GuideLevels[0].Width, 1);
-    EXPECT_EQ(r.GuideLevels[0].Color, 0x01000000u);
+    stftest::ExpectGuideLevel(r, 50);
     const std::pair<double, double> periods{1, 2147483647};
     stftest::ExpectSettings(*host, {{"Stochastic", "K period", 1, "5", periods, {}},
                                     {"Stochastic", "Slowing", 1, "3", periods, {}},

@@ -34,11 +34,7 @@ TEST(Kairi, RegistersItsPaneLinesAndSettingsInOrder) {
                           "SetSettingBounds Band level % (0=off) 0 100"})
         expected.push_back(c);
     EXPECT_EQ(r.Calls, expected);
-    ASSERT_EQ(r.GuideLevels.size(), 1u);
-    EXPECT_EQ(r.GuideLevels[0].Value, 0.0);
-    EXPECT_EQ(r.GuideLevels[0].PenStyle, 2);
-    EXPECT_EQ(r.GuideLevels[0].Width, 1);
-    EXPECT_EQ(r.GuideLevels[0].Color, 0x01000000u);
+    stftest::ExpectGuideLevel(r, 0.0);
     EXPECT_EQ(r.Buffers.size(), 4u);
     // Buffer 3, the average's state, is bound to no line.
     standin::TRegistration lines = r;

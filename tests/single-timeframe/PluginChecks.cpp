@@ -41,6 +41,14 @@ void ExpectLines(const standin::TRegistration& r, const std::vector<TExpectedLin
     }
 }
 
+void ExpectGuideLevel(const standin::TRegistration& r, double Value) {
+    ASSERT_EQ(r.GuideLevels.size(), 1u);
+    EXPECT_EQ(r.GuideLevels[0].Value, Value);
+    EXPECT_EQ(r.GuideLevels[0].PenStyle, 2);
+    EXPECT_EQ(r.GuideLevels[0].Width, 1);
+    EXPECT_EQ(r.GuideLevels[0].Color, 0x01000000u);
+}
+
 void ExpectSettings(const standin::THost& host, const std::vector<TExpectedSetting>& settings) {
     const auto& r = host.Registration();
     ASSERT_EQ(r.Settings.size(), settings.size());

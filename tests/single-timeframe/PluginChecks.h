@@ -24,6 +24,9 @@ struct TExpectedLine {
 // Line n bound to buffer n, exactly these looks, glyphs and captions, no offsets.
 void ExpectLines(const standin::TRegistration& r, const std::vector<TExpectedLine>& lines);
 
+// One guide level at Value: dotted, one wide, in the host's guide-line colour.
+void ExpectGuideLevel(const standin::TRegistration& r, double Value);
+
 struct TExpectedSetting {
     const char* Group;
     const char* Name;

@@ -111,11 +111,7 @@ TEST(RVI, RegistersFourLinesAZeroGuideAndItsSettings) {
     stftest::ExpectSettings(*host, {{"RVI", "Period", 1, "10", std::make_pair(1.0, 2147483647.0), {}},
                                     {"RVI", "Arrow on", 5, "0 (Signal cross)", {}, {"Signal cross", "Zero cross"}},
                                     {"RVI", "Show arrows", 4, "true", {}, {}}});
-    ASSERT_EQ(r.GuideLevels.size(), 1u);
-    EXPECT_EQ(r.GuideLevels[0].Value, 0);
-    EXPECT_EQ(r.GuideLevels[0].PenStyle, 2);
-    EXPECT_EQ(r.GuideLevels[0].Width, 1);
-    EXPECT_EQ(r.GuideLevels[0].Color, 0x01000000u);
+    stftest::ExpectGuideLevel(r, 0);
     EXPECT_FALSE(r.ScaleBounds);
     EXPECT_NO_VIOLATIONS(*host);
 }
