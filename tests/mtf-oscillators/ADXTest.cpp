@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BarTable.h"
+#include "CaseName.h"
 #include "Drivers.h"
 #include "OscillatorCharts.h"
 #include "OscillatorReference.h"
@@ -102,12 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                   100},
         // Nothing moves: the sums are 0, and there is no DI and no ADX.
         TMoveCase{"flat", {1.2, 1.2, 1.2}, {1.2, 1.2, 1.2}, 0, 0, 0, kBlank, kBlank, kBlank}),
-    [](const auto& info) {
-        std::string n = info.param.Name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    vqxtest::TCaseName());
 
 // On higher timeframes against Wilder's system worked through the aggregated
 // series and stepped onto the chart.

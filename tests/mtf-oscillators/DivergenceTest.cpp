@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BarTable.h"
+#include "CaseName.h"
 #include "Drivers.h"
 #include "OscillatorCharts.h"
 #include "OscillatorReference.h"
@@ -143,12 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{"trough at p+6, lookback 5", &kBullish, {{15, 44}, {16, 40}, {17, 28}, {18, 36}, {19, 44}}, {{"Divergence lookback", "5"}}, TExpect::None},
         TCase{"trough at p+6, lookback 6", &kBullish, {{15, 44}, {16, 40}, {17, 28}, {18, 36}, {19, 44}}, {{"Divergence lookback", "6"}}, TExpect::Bull},
         TCase{"lookback at the upper bound", &kBullish, {}, {{"Divergence lookback", "2147483647"}}, TExpect::Bull}),
-    [](const auto& info) {
-        std::string n = info.param.Name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    vqxtest::TCaseName());
 
 // The new trough must lie strictly below the gate: at exactly the gate there is no mark.
 TEST(Divergence, ATroughExactlyAtTheNewGateIsNotMarked) {

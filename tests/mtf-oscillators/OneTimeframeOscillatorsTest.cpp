@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Benchmark.h"
+#include "CaseName.h"
 #include "Drivers.h"
 #include "OscillatorCharts.h"
 #include "OscillatorReference.h"
@@ -36,12 +37,7 @@ const TPlugin kStochastic{"Velmor-Stochastic-QX", {0, 1}, {4, 5}, {{"Divergence 
 const TPlugin kMACD{"Velmor-MACD-QX", {0, 1, 2, 5, 6}, {}, {{"Divergence lookback", "60"}}, {3, 4}};
 const TPlugin kADX{"Velmor-ADX-QX", {0, 1, 2, 4, 5, 6}, {3}, {}, {}};
 
-std::string NameOf(const TPlugin& p) {
-    std::string n = p.Name;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return n;
-}
+std::string NameOf(const TPlugin& p) { return vqxtest::CaseName(p.Name); }
 
 class OneTimeframeOscillator : public ::testing::TestWithParam<TPlugin> {};
 
@@ -221,11 +217,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TLongestPeriodCase{"Velmor-Stochastic-QX", "Slowing", {0, 1, 2, 3}, {4, 5}},
                       TLongestPeriodCase{"Velmor-Stochastic-QX", "D period", {1}, {0}},
                       TLongestPeriodCase{"Velmor-ADX-QX", "Period", {0, 1, 2}, {3}}),
-    [](const auto& info) {
-        std::string n = std::string(info.param.Plugin) + "_" + info.param.Setting;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    [](const auto& info) { return vqxtest::CaseName(std::string(info.param.Plugin) + "_" + info.param.Setting); });
 
 }  // namespace

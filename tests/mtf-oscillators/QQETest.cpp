@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BarTable.h"
+#include "CaseName.h"
 #include "Drivers.h"
 #include "OscillatorCharts.h"
 #include "OscillatorReference.h"
@@ -185,12 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         // the short but is no buy.
         TMarkCase{"cross up at fifty", "UDFD", {{"Signal cooldown bars", "0"}}, {{2, kSell, 5}, {3, kExitShort, 44}},
                   {0, 0, -1, 2}}),
-    [](const auto& info) {
-        std::string n = info.param.Name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    vqxtest::TCaseName());
 
 TEST(QQE, TheTrailingLineHandWorked) {
     std::vector<double> closes{1.2};

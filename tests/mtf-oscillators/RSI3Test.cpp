@@ -7,6 +7,7 @@
 
 #include "../single-timeframe/PluginChecks.h"
 #include "BarTable.h"
+#include "CaseName.h"
 #include "Drivers.h"
 #include "OscillatorCharts.h"
 #include "OscillatorReference.h"
@@ -121,12 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                        v[0] = 50;
                        return v;
                    }()}),
-    [](const auto& info) {
-        std::string n = info.param.Name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    vqxtest::TCaseName());
 
 // The three lines on higher timeframes against Wilder's RSI worked through the
 // aggregated series and stepped onto the chart.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../single-timeframe/PluginChecks.h"
+#include "CaseName.h"
 #include "Drivers.h"
 #include "OscillatorCharts.h"
 #include "OscillatorReference.h"
@@ -45,12 +46,7 @@ const TMember kMembers[] = {
     {"Velmor-ROC3-QX", ROCOf, 4, 5},
 };
 
-std::string MemberName(const TMember& m) {
-    std::string n = m.Plugin;
-    for (char& ch : n)
-        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-    return n;
-}
+std::string MemberName(const TMember& m) { return vqxtest::CaseName(m.Plugin); }
 
 size_t Marks(const standin::THost& host, const TMember& m) {
     size_t marks = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BarTable.h"
+#include "CaseName.h"
 #include "Drivers.h"
 #include "OscillatorCharts.h"
 #include "OscillatorReference.h"
@@ -127,12 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // K 5, S 3, D 3 on seven bars: %K needs 7 bars, %D 9.
                       TChartCase{"seven bars", std::vector<THLC>(7, THLC{1.2, 1.0, 1.15}), 5, 3, 3,
                                  {75, B, B, B, B, B, B}, std::vector<double>(7, B)}),
-    [](const auto& info) {
-        std::string n = info.param.Name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    vqxtest::TCaseName());
 
 // On higher timeframes against the stochastic worked through the aggregated
 // series and stepped onto the chart.

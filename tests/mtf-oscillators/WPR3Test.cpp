@@ -12,6 +12,7 @@
 
 #include "../single-timeframe/PluginChecks.h"
 #include "BarTable.h"
+#include "CaseName.h"
 #include "Drivers.h"
 #include "OscillatorCharts.h"
 #include "OscillatorReference.h"
@@ -101,12 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"2024-03-05 09:00", 1.2, 1.21, 1.19, 1.205, 0}, {"2024-03-05 09:15", 1.2, 1.2, 1.2, 1.2, 0}},
                   "1",
                   {-50, -25}}),
-    [](const auto& info) {
-        std::string n = info.param.Name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    vqxtest::TCaseName());
 
 // A period of 1 or less reads the bar alone, down to the most negative period.
 TEST(WPR3, PeriodsOfOneOrLessReadTheBarAlone) {
@@ -273,12 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
             "peak below a raised overbought level's gate", true, {}, {{"Overbought level", "-10"}}, TExpect::None},
         TDivergenceCase{
             "peak above a lowered overbought level", true, {{11, -72}}, {{"Overbought level", "-30"}}, TExpect::Bear}),
-    [](const auto& info) {
-        std::string n = info.param.Name;
-        for (char& ch : n)
-            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return n;
-    });
+    vqxtest::TCaseName());
 
 // Over the sample the marks are the step's with the Williams %R gates, and
 // the gates leave out marks the step would set without them.

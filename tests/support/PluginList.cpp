@@ -1,7 +1,8 @@
 #include "PluginList.h"
 
-#include <cctype>
 #include <sstream>
+
+#include "CaseName.h"
 
 namespace vqxtest {
 
@@ -13,10 +14,6 @@ std::vector<std::string> AllPlugins() {
     return names;
 }
 
-std::string PluginTestName(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name;
-    for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
+std::string PluginTestName(const ::testing::TestParamInfo<std::string>& info) { return CaseName(info.param); }
 
 }  // namespace vqxtest
