@@ -1,7 +1,6 @@
 #include "CandleTables.h"
 
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 
 #include "BarTable.h"
@@ -88,12 +87,6 @@ void ExpectPatternCases(const std::string& plugin, const TCandles& bullish, doub
         EXPECT_NO_VIOLATIONS(*up);
         EXPECT_NO_VIOLATIONS(*down);
     }
-}
-
-std::string Shown(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
 }
 
 std::vector<std::string> PatternFrameCalls(const std::string& caption, const std::string& bullishCaption,

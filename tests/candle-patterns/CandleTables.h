@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ExactText.h"
 #include "Host.h"
 #include "Market.h"
 #include "PluginChecks.h"
@@ -70,7 +71,7 @@ void ExpectPatternCases(const std::string& plugin, const TCandles& bullish, doub
                         const std::vector<TPatternCase>& cases);
 
 // A Double setting's value as the host shows it.
-std::string Shown(double value);
+using vqxtest::ExactText;
 
 // The registration calls of the two-line pattern frame, before the settings.
 std::vector<std::string> PatternFrameCalls(const std::string& caption, const std::string& bullishCaption,

@@ -35,7 +35,7 @@ TEST(Engulfing, RegistersTwoArrowLinesAndItsSettings) {
                                                 {"Bearish Engulfing", 3, 0, 1, 0xD030EE, 234}});
     stftest::ExpectSettings(*host, {{"Detection", "Require opposite color prev", 4, "true", {}, {}},
                                     {"Detection", "Require full-range engulf", 4, "false", {}, {}},
-                                    {"Detection", "Min body vs avg (0.5)", 2, Shown(0.5).c_str(), {}, {}},
+                                    {"Detection", "Min body vs avg (0.5)", 2, ExactText(0.5).c_str(), {}, {}},
                                     {"Detection", "Avg-range bars (4)", 1, "4", std::make_pair(1.0, 2147483647.0), {}}});
     EXPECT_NO_VIOLATIONS(*host);
 }

@@ -89,7 +89,7 @@ TEST(GimmeeBar, RegistersBandsPatternAndEntryLinesAndItsSettings) {
                                                 {"Sell Entry", 3, 0, 2, 0x0000C0, 234},
                                                 {"Buy Entry", 3, 0, 2, 0x008000, 233}});
     stftest::ExpectSettings(*host, {{"Bollinger", "BB period", 1, "20", std::make_pair(1.0, 2147483647.0), {}},
-                                    {"Bollinger", "Deviation", 2, Shown(2).c_str(), {}, {}},
+                                    {"Bollinger", "Deviation", 2, ExactText(2).c_str(), {}, {}},
                                     {"Display", "Marker distance (points)", 1, "5", {}, {}}});
     EXPECT_NO_VIOLATIONS(*host);
 }

@@ -37,9 +37,9 @@ TEST(Marubozu, RegistersTwoArrowLinesAndItsSettings) {
     // The switches come before any heading.
     stftest::ExpectSettings(*host, {{"", "Show Bullish Marubozu", 4, "true", {}, {}},
                                     {"", "Show Bearish Marubozu", 4, "true", {}, {}},
-                                    {"Detection", "Min range vs avg (0.30)", 2, Shown(0.3).c_str(), {}, {}},
-                                    {"Detection", "Min body vs avg (0.80)", 2, Shown(0.8).c_str(), {}, {}},
-                                    {"Detection", "Max shadow vs range (0.08)", 2, Shown(0.08).c_str(), {}, {}},
+                                    {"Detection", "Min range vs avg (0.30)", 2, ExactText(0.3).c_str(), {}, {}},
+                                    {"Detection", "Min body vs avg (0.80)", 2, ExactText(0.8).c_str(), {}, {}},
+                                    {"Detection", "Max shadow vs range (0.08)", 2, ExactText(0.08).c_str(), {}, {}},
                                     {"Detection", "Avg-range bars (4)", 1, "4", std::make_pair(1.0, 2147483647.0), {}}});
     EXPECT_NO_VIOLATIONS(*host);
 }

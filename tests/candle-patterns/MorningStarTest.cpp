@@ -39,10 +39,10 @@ TEST(MorningStar, RegistersTwoArrowLinesAndItsSettings) {
                          {{"Morning Star", 3, 0, 2, 0x00A000, 233}, {"Evening Star", 3, 0, 2, 0x0000E0, 234}});
     stftest::ExpectSettings(*host, {{"Display", "Show Morning Star", 4, "true", {}, {}},
                                     {"Display", "Show Evening Star", 4, "true", {}, {}},
-                                    {"Detection", "Candle1 min body vs avg (0.5)", 2, Shown(0.5).c_str(), {}, {}},
-                                    {"Detection", "Star max body vs avg (0.3)", 2, Shown(0.3).c_str(), {}, {}},
-                                    {"Detection", "Candle3 min body vs avg (0.5)", 2, Shown(0.5).c_str(), {}, {}},
-                                    {"Detection", "Penetration ratio (0.5=mid)", 2, Shown(0.5).c_str(), {}, {}},
+                                    {"Detection", "Candle1 min body vs avg (0.5)", 2, ExactText(0.5).c_str(), {}, {}},
+                                    {"Detection", "Star max body vs avg (0.3)", 2, ExactText(0.3).c_str(), {}, {}},
+                                    {"Detection", "Candle3 min body vs avg (0.5)", 2, ExactText(0.5).c_str(), {}, {}},
+                                    {"Detection", "Penetration ratio (0.5=mid)", 2, ExactText(0.5).c_str(), {}, {}},
                                     {"Detection", "Require star gap", 4, "false", {}, {}},
                                     {"Detection", "Avg-range bars (4)", 1, "4", std::make_pair(1.0, 2147483647.0), {}}});
     EXPECT_NO_VIOLATIONS(*host);

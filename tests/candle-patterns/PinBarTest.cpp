@@ -36,9 +36,9 @@ TEST(PinBar, RegistersTwoArrowLinesAndItsSettings) {
     stftest::ExpectLines(host->Registration(),
                          {{"Bullish Pin Bar", 3, 0, 1, 0xA0A000, 233}, {"Bearish Pin Bar", 3, 0, 1, 0x4763FF, 234}});
     const auto bounds = std::make_pair(1.0, 2147483647.0);
-    stftest::ExpectSettings(*host, {{"Detection", "Body zone ratio (0.33)", 2, Shown(0.33).c_str(), {}, {}},
-                                    {"Detection", "Min range vs avg (0.5)", 2, Shown(0.5).c_str(), {}, {}},
-                                    {"Detection", "Nose protrusion ratio (0.5)", 2, Shown(0.5).c_str(), {}, {}},
+    stftest::ExpectSettings(*host, {{"Detection", "Body zone ratio (0.33)", 2, ExactText(0.33).c_str(), {}, {}},
+                                    {"Detection", "Min range vs avg (0.5)", 2, ExactText(0.5).c_str(), {}, {}},
+                                    {"Detection", "Nose protrusion ratio (0.5)", 2, ExactText(0.5).c_str(), {}, {}},
                                     {"Detection", "Avg-range bars (4)", 1, "4", bounds, {}},
                                     {"Detection", "Compare bars (3)", 1, "3", bounds, {}}});
     EXPECT_NO_VIOLATIONS(*host);

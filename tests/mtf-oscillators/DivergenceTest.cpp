@@ -14,6 +14,7 @@
 #include "BarTable.h"
 #include "CaseName.h"
 #include "Drivers.h"
+#include "ExactText.h"
 #include "OscillatorCharts.h"
 #include "OscillatorReference.h"
 #include "PluginRun.h"
@@ -22,15 +23,10 @@ namespace {
 
 using mtfref::kBlank;
 using mtfref::TSettings;
+using vqxtest::ExactText;
 
 const char* kRSI3 = "Velmor-RSI3-QX";
 enum { kBullLine = 3, kBearLine = 4 };
-
-std::string Text(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.17g", v);
-    return b;
-}
 
 // Targets by chart bar index for the short RSI (period 14) on the chart's own
 // bars; the oldest fourteen bars have no value.
@@ -162,11 +158,11 @@ TEST(Divergence, ATroughExactlyAtTheNewGateIsNotMarked) {
     for (int k = 0; k < 8 && level + 5 != h; ++k) level = std::nextafter(level, level + 5 < h ? 100.0 : 0.0);
     ASSERT_EQ(level + 5, h);
     std::string error;
-    ASSERT_TRUE(standin::ChangeSettings(*host, {{"Oversold level", Text(level)}}, &error)) << error;
+    ASSERT_TRUE(standin::ChangeSettings(*host, {{"Oversold level", ExactText(level)}}, &error)) << error;
     EXPECT_EQ(host->LineValue(kBullLine, 11), kBlank);
     double above = level;
     while (above + 5 <= h) above = std::nextafter(above, 100.0);
-    ASSERT_TRUE(standin::ChangeSettings(*host, {{"Oversold level", Text(above)}}, &error)) << error;
+    ASSERT_TRUE(standin::ChangeSettings(*host, {{"Oversold level", ExactText(above)}}, &error)) << error;
     EXPECT_EQ(host->LineValue(kBullLine, 11), h);
 }
 

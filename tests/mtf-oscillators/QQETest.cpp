@@ -9,6 +9,7 @@
 #include "BarTable.h"
 #include "CaseName.h"
 #include "Drivers.h"
+#include "ExactText.h"
 #include "OscillatorCharts.h"
 #include "OscillatorReference.h"
 #include "PluginRun.h"
@@ -17,6 +18,7 @@ namespace {
 
 using mtfref::kBlank;
 using mtfref::TSettings;
+using vqxtest::ExactText;
 
 const char* kQQE = "Velmor-QQE-QX";
 enum { kQQELine, kSignal, kBuy, kSell, kExitLong, kExitShort, kOverbought, kOversold };
@@ -229,12 +231,6 @@ mtfref::TQQESettings With(int period, int sf, double factor, int32_t cooldown) {
     return s;
 }
 
-std::string Text(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.17g", v);
-    return b;
-}
-
 TEST_P(QQEHigherTimeframe, MatchesTheFormulaOnTheAggregatedSeries) {
     const TMtfCase& c = GetParam();
     auto bars = mtfref::SampleBars(15, 3);
@@ -246,7 +242,7 @@ TEST_P(QQEHigherTimeframe, MatchesTheFormulaOnTheAggregatedSeries) {
                     {{"Timeframe", c.Timeframe},
                      {"RSI period", std::to_string(s.Period)},
                      {"Smoothing factor (SF)", std::to_string(s.SF)},
-                     {"QQE factor", Text(s.Factor)},
+                     {"QQE factor", ExactText(s.Factor)},
                      {"Signal cooldown bars", std::to_string(s.Cooldown)}});
     const mtfref::TQQEResult expected = mtfref::QQEReference(*host, c.TF, s);
     const auto all = vqxtest::AllBuffers(*host);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BarTable.h"
+#include "ExactText.h"
 #include "OscillatorCharts.h"
 #include "OscillatorReference.h"
 #include "OverlayReference.h"
@@ -15,6 +16,7 @@ namespace {
 
 using mtfref::TSettings;
 using overlayref::kBlank;
+using vqxtest::ExactText;
 
 const char* kBB = "Velmor-BB-QX";
 // Lines: middle, +D1, -D1, +D2, -D2; buffers: middle, +D1, +D2, -D1, -D2.
@@ -104,12 +106,6 @@ struct TMtfCase {
 
 class DoubleBBHigherTimeframe : public ::testing::TestWithParam<TMtfCase> {};
 
-std::string Text(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.17g", v);
-    return b;
-}
-
 TEST_P(DoubleBBHigherTimeframe, MatchesTheFormulaOnTheAggregatedSeries) {
     const TMtfCase& c = GetParam();
     auto bars = mtfref::SampleBars(15, 3);
@@ -119,8 +115,8 @@ TEST_P(DoubleBBHigherTimeframe, MatchesTheFormulaOnTheAggregatedSeries) {
     mtfref::RunWith(*host, bars, 15, c.ChartPeriod,
                     {{"Timeframe", c.Timeframe},
                      {"Period", std::to_string(c.Period)},
-                     {"Deviation 1 (inner)", Text(c.Inner)},
-                     {"Deviation 2 (outer)", Text(c.Outer)}});
+                     {"Deviation 1 (inner)", ExactText(c.Inner)},
+                     {"Deviation 2 (outer)", ExactText(c.Outer)}});
     const auto bands = overlayref::Bollinger(mtfref::Closes(*host->Market().Series(c.TF)), c.Period);
     const auto tfOf = mtfref::TFBarOfChartBars(*host, c.TF);
     const auto mean = mtfref::Stepped(bands.Mean, tfOf), sigma = mtfref::Stepped(bands.Sigma, tfOf);

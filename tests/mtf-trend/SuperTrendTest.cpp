@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BarTable.h"
+#include "ExactText.h"
 #include "OscillatorCharts.h"
 #include "OscillatorReference.h"
 #include "OverlayReference.h"
@@ -15,6 +16,7 @@ namespace {
 
 using mtfref::TSettings;
 using overlayref::kBlank;
+using vqxtest::ExactText;
 
 const char* kSuperTrend = "Velmor-SuperTrend-QX";
 enum { kUp, kDown, kBuy, kSell, kAtr, kUpper, kLower, kTrend };
@@ -162,12 +164,6 @@ struct TMtfCase {
 
 class SuperTrendHigherTimeframe : public ::testing::TestWithParam<TMtfCase> {};
 
-std::string Text(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.17g", v);
-    return b;
-}
-
 TEST_P(SuperTrendHigherTimeframe, MatchesTheFormulaOnTheAggregatedSeries) {
     const TMtfCase& c = GetParam();
     auto bars = mtfref::SampleBars(15, 3);
@@ -179,7 +175,7 @@ TEST_P(SuperTrendHigherTimeframe, MatchesTheFormulaOnTheAggregatedSeries) {
     mtfref::RunWith(*host, bars, 15, c.ChartPeriod,
                     {{"Timeframe", c.Timeframe},
                      {"ATR period", std::to_string(c.Period)},
-                     {"ATR multiplier", Text(c.Multiplier)},
+                     {"ATR multiplier", ExactText(c.Multiplier)},
                      {"Use EMA ATR (off=Wilder)", c.Ema ? "true" : "false"}});
     const auto& series = *host->Market().Series(c.TF);
     const auto st = overlayref::SuperTrend(series.OldestFirst(), c.Period, c.Multiplier, c.Ema);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BarTable.h"
+#include "ExactText.h"
 #include "MovingAverageReference.h"
 #include "PluginChecks.h"
 #include "PluginRun.h"
@@ -16,6 +17,7 @@ namespace {
 
 using stftest::kBlank;
 using stftest::TSettings;
+using vqxtest::ExactText;
 
 const char* kKeltner = "Velmor-Keltner-QX";
 enum { kUpper, kMid, kLower, kEmaState, kAtrState };
@@ -85,12 +87,6 @@ TChannel ReferenceChannel(const std::vector<standin::TBar>& bars, int N, double 
     return c;
 }
 
-std::string Text(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.17g", v);
-    return b;
-}
-
 struct TChannelCase {
     const char* Name;
     int Period;
@@ -104,7 +100,8 @@ TEST_P(KeltnerChannels, MatchTheAveragesWorkedOnTheBars) {
     const auto bars = stftest::WeekendChart(60);
     auto host = vqxtest::Load(kKeltner);
     ASSERT_TRUE(host);
-    stftest::RunWith(*host, bars, 15, {{"Period (EMA/ATR)", std::to_string(c.Period)}, {"ATR multiplier", Text(c.Multiplier)}});
+    stftest::RunWith(*host, bars, 15,
+                     {{"Period (EMA/ATR)", std::to_string(c.Period)}, {"ATR multiplier", ExactText(c.Multiplier)}});
     const TChannel expected = ReferenceChannel(bars, c.Period, c.Multiplier);
     const auto all = vqxtest::AllBuffers(*host);
     stftest::ExpectSameLine(stftest::OldestFirst(all[kUpper]), expected.Upper, "upper");
