@@ -10,12 +10,12 @@ TBooleanSetting ShowBaseline = 1;
 const TMomentumTwin* Twin = nullptr;
 
 TThreeLineLook Lines[] = {
-    {nullptr, ldLine, lpSolid, 2, 0xFF901E, TGlyphCode(0)},
-    {nullptr, ldLine, lpSolid, 2, 0x0080F0, TGlyphCode(0)},
-    {nullptr, ldLine, lpSolid, 2, 0x0000FF, TGlyphCode(0)},
+    OscillatorLineLook(0, nullptr),
+    OscillatorLineLook(1, nullptr),
+    OscillatorLineLook(2, nullptr),
     {nullptr, ldLine, lpDot, 1, clGuideLine, TGlyphCode(0)},
-    {"Bull divergence", ldGlyph, lpSolid, 2, 0x00A000, gcArrowUp},
-    {"Bear divergence", ldGlyph, lpSolid, 2, 0x0000FF, gcArrowDown},
+    kBullMarksLook,
+    kBearMarksLook,
 };
 // The baseline (line 3) has no caption.
 const int32_t kCaptionOrder[] = {0, 1, 2, 4, 5};

@@ -30,6 +30,15 @@ struct TThreeLineLook {
     TGlyphCode Glyph;  // 0: none
 };
 
+// The looks of the short, mid and long line (Line 0 to 2), and of the
+// divergence marks, that every member gives them.
+constexpr TThreeLineLook OscillatorLineLook(int32_t Line, const char* Caption) {
+    constexpr TColor kColors[3] = {0xFF901E, 0x0080F0, 0x0000FF};
+    return {Caption, ldLine, lpSolid, 2, kColors[Line], TGlyphCode(0)};
+}
+inline constexpr TThreeLineLook kBullMarksLook{"Bull divergence", ldGlyph, lpSolid, 2, 0x00A000, gcArrowUp};
+inline constexpr TThreeLineLook kBearMarksLook{"Bear divergence", ldGlyph, lpSolid, 2, 0x0000FF, gcArrowDown};
+
 struct TBounds {
     bool Present = false;
     double Min = 0, Max = 0;
@@ -89,11 +98,11 @@ inline constexpr int32_t kLevelPairCaptionOrder[] = {5, 6, 0, 1, 2, 3, 4};
 constexpr TLevelPairLines LevelPairLines(const char* Short, const char* Mid, const char* Long, double& Overbought,
                                          double& Oversold) {
     return {{
-                {Short, ldLine, lpSolid, 2, 0xFF901E, TGlyphCode(0)},
-                {Mid, ldLine, lpSolid, 2, 0x0080F0, TGlyphCode(0)},
-                {Long, ldLine, lpSolid, 2, 0x0000FF, TGlyphCode(0)},
-                {"Bull divergence", ldGlyph, lpSolid, 2, 0x00A000, gcArrowUp},
-                {"Bear divergence", ldGlyph, lpSolid, 2, 0x0000FF, gcArrowDown},
+                OscillatorLineLook(0, Short),
+                OscillatorLineLook(1, Mid),
+                OscillatorLineLook(2, Long),
+                kBullMarksLook,
+                kBearMarksLook,
                 {"Overbought", ldLine, lpDot, 1, 0xA0A0A0, TGlyphCode(0)},
                 {"Oversold", ldLine, lpDot, 1, 0xA0A0A0, TGlyphCode(0)},
             },
