@@ -186,13 +186,18 @@ int ChartPeriodOf(const TMarket& market, const TCommand& c) {
     return period;
 }
 
-void ApplySettings(THost& host, const TCommand& c) {
+// Writes the settings as the host's dialog does and shows what they hold now
+// (the registration above shows the defaults). OnParamsChange follows only on
+// a chart.
+void ApplySettings(THost& host, const TCommand& c, bool onChart) {
     if (c.Settings.empty()) return;
     for (const auto& [name, text] : c.Settings) {
         std::string error;
         if (!host.WriteSetting(name, text, &error)) throw TBadInput{"--set: " + error};
     }
-    host.OnParamsChange();
+    std::cout << "== settings\n";
+    for (const auto& [name, text] : c.Settings) std::cout << "\"" << name << "\" = " << host.SettingText(name) << "\n";
+    if (onChart) host.OnParamsChange();
 }
 
 void Calculate(THost& host, const TCommand& c) {
@@ -234,9 +239,10 @@ int Run(const TCommand& c) {
     auto host = Load(c);
     std::cout << "== registration\n";
     PrintRegistration(std::cout, *host);
+    if (!market) ApplySettings(*host, c, false);
     if (market) {
         host->SetMarket(std::move(*market), period);
-        ApplySettings(*host, c);
+        ApplySettings(*host, c, true);
         if (c.Bench) {
             std::cout << "== benchmark\n";
             PrintBenchmark(std::cout, RunBenchmark(*host, c.Ticks.value_or(1000)));

@@ -126,6 +126,9 @@ TEST(Command, WritesSettingsBeforeTheRun) {
               "2024-03-04 00:00,2.3,\n"
               "2024-03-04 00:05,2.24,\n"
               "2024-03-04 00:15,2.25,1.125\n");
+    // What the settings hold after the writes, under the registered defaults.
+    EXPECT_NE(run.Output.find("== settings\n\"Mode\" = 1 (Scaled)\n\"Factor\" = 2\n\"Every\" = 3\n"), std::string::npos)
+        << run.Output;
     fs::remove(bars);
 }
 
