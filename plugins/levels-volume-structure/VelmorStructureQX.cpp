@@ -22,7 +22,7 @@ enum TStructureLine : int32_t {
     StructureLineCount
 };
 
-struct TLineSpec {
+struct TLineLook {
     TLineDrawKind DrawKind;
     int32_t Width;
     TColor Color;
@@ -30,7 +30,7 @@ struct TLineSpec {
     const char* Caption;
 };
 
-const TLineSpec kLines[StructureLineCount] = {
+const TLineLook kLines[StructureLineCount] = {
     {ldGlyph, 2, 0x808080, gcDotMark, "Swing High"},
     {ldGlyph, 2, 0x808080, gcDotMark, "Swing Low"},
     {ldGlyph, 2, 0x0080C0, gcArrowUp, "BoS up"},
@@ -145,10 +145,10 @@ void Plugin::Init() {
     State.HighBroken = NewLineBuffer();
     State.LowBroken = NewLineBuffer();
     for (int32_t line = 0; line < StructureLineCount; ++line) {
-        const TLineSpec& spec = kLines[line];
+        const TLineLook& look = kLines[line];
         BindLine(line, Lines[line]);
-        SetLineLook(line, spec.DrawKind, lpSolid, spec.Width, spec.Color);
-        if (spec.Glyph) SetLineGlyph(line, static_cast<TGlyphCode>(spec.Glyph), 0, 0);
+        SetLineLook(line, look.DrawKind, lpSolid, look.Width, look.Color);
+        if (look.Glyph) SetLineGlyph(line, static_cast<TGlyphCode>(look.Glyph), 0, 0);
     }
     for (int32_t line = 0; line < StructureLineCount; ++line) SetLineCaption(line, kLines[line].Caption);
     DeclareSettingGroup("Structure");
