@@ -23,20 +23,8 @@ TThreeLineSettings Settings{{14, 25, 50}};
 double OverboughtLevel = 100;
 double OversoldLevel = -100;
 
-const TThreeLineLook kLines[] = {
-    {"CCI short", ldLine, lpSolid, 2, 0xFF901E, TGlyphCode(0)},
-    {"CCI mid", ldLine, lpSolid, 2, 0x0080F0, TGlyphCode(0)},
-    {"CCI long", ldLine, lpSolid, 2, 0x0000FF, TGlyphCode(0)},
-    {"Bull divergence", ldGlyph, lpSolid, 2, 0x00A000, gcArrowUp},
-    {"Bear divergence", ldGlyph, lpSolid, 2, 0x0000FF, gcArrowDown},
-    {"Overbought", ldLine, lpDot, 1, 0xA0A0A0, TGlyphCode(0)},
-    {"Oversold", ldLine, lpDot, 1, 0xA0A0A0, TGlyphCode(0)},
-};
-const int32_t kCaptionOrder[] = {5, 6, 0, 1, 2, 3, 4};
-const TDisplaySetting kDisplay[] = {
-    {"Overbought level", skDouble, &OverboughtLevel, {}},
-    {"Oversold level", skDouble, &OversoldLevel, {}},
-};
+constexpr TLevelPairLines kLevelPair =
+    LevelPairLines("CCI short", "CCI mid", "CCI long", OverboughtLevel, OversoldLevel);
 
 std::array<TTFBarMemo<double>, 3> Memos;
 // Per line: the typical prices of closed TF bars, which the next TF bar's
@@ -88,31 +76,23 @@ double CalcCCILine(TMtfCall& Call, int32_t Line, int32_t index, int32_t Period, 
     return value;
 }
 
-void WriteLevels(int32_t index) {
-    ThreeLineBuffer(5).SetValue(index, OverboughtLevel);
-    ThreeLineBuffer(6).SetValue(index, OversoldLevel);
-}
+void WriteLevels(int32_t index) { WriteLevelPair(index, OverboughtLevel, OversoldLevel); }
 
-void Gates(TDivergenceGates& g) {
-    g.BullNewBelow = OversoldLevel + 20;
-    g.BullOldBelow = OversoldLevel;
-    g.BearNewAbove = OverboughtLevel - 20;
-    g.BearOldAbove = OverboughtLevel;
-}
+void Gates(TDivergenceGates& g) { g = GatesInsideLevels(OverboughtLevel, OversoldLevel, 20); }
 
 const TThreeLineMember kMember{
     "Velmor CCI3 MTF (QX)",
     {},
     true,
     0,
-    kLines,
-    kCaptionOrder,
+    kLevelPair.Lines,
+    kLevelPairCaptionOrder,
     3,
     4,
     0,
     "CCI periods",
     {true, 1, 2147483647},
-    kDisplay,
+    kLevelPair.Display,
     {},
     &Settings,
     CalcCCILine,

@@ -24,14 +24,14 @@ double Level = 80;
 TBooleanSetting ShowLevelLines = 1;
 
 const TThreeLineLook kLines[] = {
-    {"RCI short", ldLine, lpSolid, 2, 0xFF901E, TGlyphCode(0)},
-    {"RCI mid", ldLine, lpSolid, 2, 0x0080F0, TGlyphCode(0)},
-    {"RCI long", ldLine, lpSolid, 2, 0x0000FF, TGlyphCode(0)},
+    OscillatorLineLook(0, "RCI short"),
+    OscillatorLineLook(1, "RCI mid"),
+    OscillatorLineLook(2, "RCI long"),
     {"Upper level", ldLine, lpDot, 1, 0xA0A0A0, TGlyphCode(0)},
     {"Lower level", ldLine, lpDot, 1, 0xA0A0A0, TGlyphCode(0)},
     {"Zero", ldLine, lpDot, 1, 0xA0A0A0, TGlyphCode(0)},
-    {"Bull divergence", ldGlyph, lpSolid, 2, 0x00A000, gcArrowUp},
-    {"Bear divergence", ldGlyph, lpSolid, 2, 0x0000FF, gcArrowDown},
+    kBullMarksLook,
+    kBearMarksLook,
 };
 const int32_t kCaptionOrder[] = {0, 1, 2, 3, 4, 5, 6, 7};
 const TDisplaySetting kDisplay[] = {
