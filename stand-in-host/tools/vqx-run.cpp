@@ -24,10 +24,11 @@ namespace {
 
 const char* const kUsage = R"(usage: vqx-run <Deliverable or path to library> [bar file] [options]
 
-Runs the plug-in over the bar file (CSV: a header line, then
-time,open,high,low,close,volume with time as YYYY-MM-DD HH:MM[:SS]) or over the
-built-in sample, and prints its registration, its lines as CSV, its chart
-objects and the breaches of the host contract.
+Runs the plug-in over the bar file (CSV: the header line
+time,open,high,low,close,volume, then one bar a line in those fields, time as
+YYYY-MM-DD HH:MM[:SS] in whole minutes, rising, one bar per base period) or
+over the built-in sample, and prints its registration, its lines as CSV, its
+chart objects and the breaches of the host contract.
 
   --period N            chart period in minutes (default: the base period)
   --base-period N       minutes per bar of the data (default: detected)
@@ -156,8 +157,8 @@ TMarket MarketOf(const TCommand& c) {
     if (!c.BarFile.empty()) {
         TBarFile file;
         std::string error;
-        if (!ReadBarFile(c.BarFile, &file, &error)) throw TBadInput{error};
-        return TMarket(std::move(file.Bars), c.BasePeriod.value_or(file.BasePeriod));
+        if (!ReadBarFile(c.BarFile, c.BasePeriod.value_or(0), &file, &error)) throw TBadInput{error};
+        return TMarket(std::move(file.Bars), file.BasePeriod);
     }
     if (c.Bench) {
         if (c.BasePeriod && *c.BasePeriod != 1)

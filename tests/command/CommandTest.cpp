@@ -44,14 +44,19 @@ std::string ReadAll(const fs::path& path) {
     return clean;
 }
 
-TRun RunCommand(const std::vector<std::string>& args) {
+// memoryLimitMb: the address space the command may take, where the shell can
+// set it (not under Windows).
+TRun RunCommand(const std::vector<std::string>& args, int memoryLimitMb = 0) {
 #if defined(_WIN32)
     const fs::path exe = fs::path(standin::PluginDirectory()) / "vqx-run.exe";
+    (void)memoryLimitMb;
+    std::string line;
 #else
     const fs::path exe = fs::path(standin::PluginDirectory()) / "vqx-run";
+    std::string line = memoryLimitMb > 0 ? "ulimit -v " + std::to_string(memoryLimitMb * 1024) + " && " : "";
 #endif
     const fs::path out = ScratchFile("output.txt");
-    std::string line = "\"" + exe.string() + "\"";
+    line += "\"" + exe.string() + "\"";
     for (const auto& arg : args) line += " \"" + arg + "\"";
     line += " > \"" + out.string() + "\" 2>&1";
 #if defined(_WIN32)
@@ -251,15 +256,66 @@ INSTANTIATE_TEST_SUITE_P(
         TBadCase{{kFixture, "BARS", "extra"}, "unexpected argument \"extra\""},
         TBadCase{{kFixture, "missing-bars.csv"}, "missing-bars.csv: cannot open the bar file"}));
 
-TEST(Command, BarFileErrorsNameTheFileLineAndField) {
+struct TBadBars {
+    std::string Text;
+    std::vector<std::string> Options;  // after the plug-in and the bar file
+    std::string Message;               // what follows the file's name
+};
+
+class CommandRefusesBarFile : public ::testing::TestWithParam<TBadBars> {};
+
+TEST_P(CommandRefusesBarFile, NamingTheFileLineAndField) {
+    const std::string bars = WriteBarFile(GetParam().Text);
+    std::vector<std::string> args = {kFixture, bars};
+    args.insert(args.end(), GetParam().Options.begin(), GetParam().Options.end());
+    const TRun run = RunCommand(args);
+    EXPECT_EQ(run.ExitCode, 2) << run.Output;
+    EXPECT_EQ(run.Output, "vqx-run: " + bars + GetParam().Message + "\n");
+    fs::remove(bars);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, CommandRefusesBarFile,
+    ::testing::Values(
+        TBadBars{"time,open,high,low,close,volume\n"
+                 "2024-03-04 00:00,1.1,1.2,1.0,1.15,10\n"
+                 "2024-03-04 00:05,1.15,1.2,1.1,x1.12,0\n",
+                 {},
+                 ":3: field 5 (close): unparsable number \"x1.12\""},
+        TBadBars{"2024-03-04 00:00,1.1,1.2,1.0,1.15,10\n"
+                 "2024-03-04 00:05,1.15,1.2,1.1,1.12,0\n",
+                 {},
+                 ":1: no header line: the file starts with a bar, not with time,open,high,low,close,volume"},
+        TBadBars{"open,high,low,close\n",
+                 {},
+                 ":1: \"open,high,low,close\" is not the header line time,open,high,low,close,volume"},
+        TBadBars{"time,open,high,low,close,volume\n"
+                 "2024-03-04 00:00,1.1,1.2,1.0,1.15,10\n"
+                 "2024-03-04 00:00:30,1.15,1.2,1.1,1.12,0\n",
+                 {},
+                 ":3: field 1 (time): time 2024-03-04 00:00:30 is not a whole minute"},
+        TBadBars{kThreeBars,
+                 {"--base-period", "15"},
+                 ":3: field 1 (time): time 2024-03-04 00:05 is in the same 15-minute base bar as 2024-03-04 00:00 "
+                 "on line 2"},
+        TBadBars{"", {}, ": no bars (the file is empty)"}));
+
+TEST(Command, ADirectoryForTheBarFileIsNamedAsSuch) {
+    const TRun run = RunCommand({kFixture, "."});
+    EXPECT_EQ(run.ExitCode, 2) << run.Output;
+    EXPECT_EQ(run.Output, "vqx-run: .: is a directory, not a bar file\n");
+}
+
+// Gigabytes with no line end after a good start: the first bad line is named
+// as soon as it runs past the limit, in little memory.
+TEST(Command, AHugeBarFileIsReadALineAtATime) {
     const std::string bars = WriteBarFile("time,open,high,low,close,volume\n"
                                           "2024-03-04 00:00,1.1,1.2,1.0,1.15,10\n"
-                                          "2024-03-04 00:05,1.15,1.2,1.1,x1.12,0\n");
-    const TRun run = RunCommand({kFixture, bars});
+                                          "2024-03-04 00:01,1.1,1.2,1.0,1.15,");
+    fs::resize_file(bars, uintmax_t{3} << 30);  // the rest reads as NULs and takes no disk
+    const TRun run = RunCommand({kFixture, bars}, 512);
     EXPECT_EQ(run.ExitCode, 2) << run.Output;
-    EXPECT_NE(run.Output.find(bars + ":3: field 5 (close): unparsable number \"x1.12\""), std::string::npos)
-        << run.Output;
-    EXPECT_EQ(run.Output.find("== registration"), std::string::npos) << "nothing runs on bad input";
+    EXPECT_EQ(run.Output, "vqx-run: " + bars + ":3: field 6 (volume): the line runs on past 1024 characters\n");
     fs::remove(bars);
 }
 
