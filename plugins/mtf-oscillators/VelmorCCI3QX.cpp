@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ClosedTFBarValues.h"
+#include "FiniteOrBlank.h"
 #include "IndicatorInterfaceUnit.h"
 #include "MultiTimeframe.h"
 #include "PluginExports.h"
@@ -41,16 +42,22 @@ double TypicalPrice(const std::string& Symbol, int32_t TF, int32_t s) {
 double CalcCCI(TClosedTFBarValues& Closed, const std::string& Symbol, int32_t TF, int32_t s, int32_t Period) {
     ReadWindow(Closed, s, Period, Window, [&](int32_t bar) { return TypicalPrice(Symbol, TF, bar); });
     double sum = 0;
-    for (int32_t k = 0; k < Period; ++k) sum += Window[static_cast<size_t>(k)];
+    bool equal = true;
+    for (int32_t k = 0; k < Period; ++k) {
+        sum += Window[static_cast<size_t>(k)];
+        equal = equal && Window[static_cast<size_t>(k)] == Window[0];
+    }
+    // Equal typical prices have no deviation, but their mean can miss them
+    // by a rounding step and leave a residue. One that overflowed is no price.
+    if (equal && std::isfinite(Window[0])) return 0;
     const double mean = sum / Period;
     double deviations = 0;
     for (int32_t k = 0; k < Period; ++k) deviations += std::fabs(Window[static_cast<size_t>(k)] - mean);
     const double dev = deviations / Period;
     if (dev == 0) return 0;
-    const double cci = (Window[0] - mean) / (0.015 * dev);
     // Prices so large that their sum overflows, or a deviation that vanishes
     // once scaled, give no number.
-    return std::isfinite(cci) ? cci : BlankValue;
+    return FiniteOrBlank((Window[0] - mean) / (0.015 * dev));
 }
 
 double CalcCCILine(TMtfCall& Call, int32_t Line, int32_t index, int32_t Period, int32_t Minutes) {

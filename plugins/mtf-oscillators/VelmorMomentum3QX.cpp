@@ -1,7 +1,6 @@
 // Three momentum lines, each on its own period and timeframe: the close of a
 // TF bar as a percentage of the close Period bars before it (100 unchanged).
-#include <cmath>
-
+#include "FiniteOrBlank.h"
 #include "IndicatorInterfaceUnit.h"
 #include "MomentumTwins.h"
 #include "PluginExports.h"
@@ -12,10 +11,10 @@ namespace {
 double CalcMomentum(TMtfCall& Call, int32_t, int32_t TF, int32_t s, int32_t Period) {
     double close, older;
     if (!PeriodCloses(Call, TF, s, Period, close, older)) return BlankValue;
-    if (older == 0) return 100;
-    const double momentum = close * 100 / older;
+    // An unchanged close is 100 exactly; the division can miss it by a rounding step.
+    if (older == 0 || close == older) return 100;
     // An older close near zero can leave the Double range.
-    return std::isfinite(momentum) ? momentum : BlankValue;
+    return FiniteOrBlank(close * 100 / older);
 }
 
 double CalcMomentumLine(TMtfCall& Call, int32_t Line, int32_t index, int32_t Period, int32_t Minutes) {

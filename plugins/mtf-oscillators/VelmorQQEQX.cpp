@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "FiniteOrBlank.h"
 #include "IndicatorInterfaceUnit.h"
 #include "MultiTimeframe.h"
 #include "PluginExports.h"
@@ -173,8 +174,7 @@ struct TQQEOutput {
     TQQEStored Stored() const {
         // The QQE factor has no bounds: at an extreme the trailing distance,
         // and with it the trailing line, leaves the finite numbers.
-        const double signal = std::isfinite(Signal) ? Signal : BlankValue;
-        return {Gain, Loss, QQE, Range, signal, Trend, LongOpen ? 1.0 : 0.0, ShortOpen ? 1.0 : 0.0,
+        return {Gain, Loss, QQE, Range, FiniteOrBlank(Signal), Trend, LongOpen ? 1.0 : 0.0, ShortOpen ? 1.0 : 0.0,
                 static_cast<double>(LastBuy), static_cast<double>(LastSell)};
     }
 };

@@ -1,7 +1,6 @@
 // Three rate-of-change lines, each on its own period and timeframe: the
 // percentage change of the close over Period TF bars (0 unchanged).
-#include <cmath>
-
+#include "FiniteOrBlank.h"
 #include "IndicatorInterfaceUnit.h"
 #include "MomentumTwins.h"
 #include "PluginExports.h"
@@ -13,9 +12,8 @@ double CalcROC(TMtfCall& Call, int32_t, int32_t TF, int32_t s, int32_t Period) {
     double close, older;
     if (!PeriodCloses(Call, TF, s, Period, close, older)) return BlankValue;
     if (older == 0) return 0;
-    const double roc = (close - older) * 100 / older;
     // An older close near zero can leave the Double range.
-    return std::isfinite(roc) ? roc : BlankValue;
+    return FiniteOrBlank((close - older) * 100 / older);
 }
 
 double CalcROCLine(TMtfCall& Call, int32_t Line, int32_t index, int32_t Period, int32_t Minutes) {

@@ -2,9 +2,9 @@
 // overbought and oversold lines and divergence marks on the short line.
 // A value depends only on its window of TF bars: no running state.
 #include <array>
-#include <cmath>
 #include <deque>
 
+#include "FiniteOrBlank.h"
 #include "IndicatorInterfaceUnit.h"
 #include "MultiTimeframe.h"
 #include "PluginExports.h"
@@ -91,9 +91,7 @@ double CalcWPR(TMtfCall& Call, int32_t Line, int32_t TF, int32_t s, int32_t Peri
         if (o.Low() < LL) LL = o.Low();
     }
     if (HH <= LL) return -50;
-    const double value = (HH - C) * (-100) / (HH - LL);
-    // Prices at the ends of the Double range give no number to draw.
-    return std::isfinite(value) ? value : BlankValue;
+    return FiniteOrBlank((HH - C) * (-100) / (HH - LL));
 }
 
 double CalcWPRLine(TMtfCall& Call, int32_t Line, int32_t index, int32_t Period, int32_t Minutes) {

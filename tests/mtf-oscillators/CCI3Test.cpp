@@ -146,6 +146,41 @@ TEST(CCI3, FlatBarsGiveZeroOnEveryTimeframe) {
     EXPECT_NO_VIOLATIONS(*host);
 }
 
+// A window whose typical prices are all equal gives exactly 0, though their
+// mean can miss them by a rounding residue (fourteen of 1.00007 average to
+// 1.0000700000000005). Runs of 50 equal bars at five-decimal prices, each
+// period from 3 to 50 on one of the three lines.
+TEST(CCI3, EveryWindowOfEqualTypicalPricesGivesExactlyZero) {
+    const auto bars = mtfref::RunsOfEqualBars(mtfref::FiveDecimalPrices(40, {"1.00007", "1.28002"}), 50);
+    size_t equalWindows = 0;
+    for (int period = 3; period <= 50; period += 3) {
+        const int periods[3] = {period, period + 1, period + 2};
+        auto host = vqxtest::Load(kCCI3);
+        ASSERT_TRUE(host);
+        mtfref::RunWith(*host, bars, 15, 15,
+                        {{"Short period", std::to_string(periods[0])},
+                         {"Mid period", std::to_string(periods[1])},
+                         {"Long period", std::to_string(periods[2])}});
+        const auto tp = mtfref::TypicalPrices(*host->ChartSeries());  // oldest first
+        for (int k = 0; k < 3; ++k) {
+            const auto line = vqxtest::Line(*host, k);
+            const auto expected = mtfref::Stepped(mtfref::CCI(tp, periods[k]), mtfref::TFBarOfChartBars(*host, 15));
+            ASSERT_TRUE(mtfref::Near(line, expected, "period " + std::to_string(periods[k])));
+            for (size_t i = 0; i + static_cast<size_t>(periods[k]) <= line.size(); ++i) {
+                const size_t newest = tp.size() - 1 - i;
+                bool equal = true;
+                for (int j = 1; j < periods[k]; ++j) equal = equal && tp[newest - static_cast<size_t>(j)] == tp[newest];
+                if (!equal) continue;
+                ++equalWindows;
+                ASSERT_EQ(line[i], 0.0) << "period " << periods[k] << ", bar " << i << ", typical price "
+                                        << tp[newest];
+            }
+        }
+        EXPECT_NO_VIOLATIONS(*host);
+    }
+    EXPECT_GT(equalWindows, 40000u);
+}
+
 // Prices whose sum overflows give no number: the line stays blank.
 TEST(CCI3, PricesBeyondWhatTheirSumCanHoldLeaveBlanks) {
     std::vector<THLC> rows;

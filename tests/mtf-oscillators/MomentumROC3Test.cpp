@@ -101,6 +101,47 @@ TEST_P(Twin, GivesTheValuesWorkedByHand) {
     }
 }
 
+// Equal closes Period bars apart give exactly the neutral value, though
+// close x 100 / older misses 100 for many prices (99.99999999999999 for
+// 1.28002). Runs of 20 equal bars at five-decimal prices, each price coming
+// back after one run at another price, so that equal closes also lie on
+// either side of a move; periods 1 to 53.
+TEST_P(Twin, EqualClosesGiveExactlyTheNeutralValue) {
+    const TTwin& t = GetParam();
+    const auto distinct = mtfref::FiveDecimalPrices(40, {"1.28002", "1.00007"});
+    std::vector<double> prices;
+    for (size_t k = 0; k + 1 < distinct.size(); k += 2)
+        prices.insert(prices.end(), {distinct[k], distinct[k + 1], distinct[k]});
+    const auto bars = mtfref::RunsOfEqualBars(prices, 20);
+    size_t equalCloses = 0;
+    for (int period = 1; period <= 51; period += 3) {
+        const int periods[3] = {period, period + 1, period + 2};
+        auto host = vqxtest::Load(t.Plugin);
+        ASSERT_TRUE(host);
+        mtfref::RunWith(*host, bars, 15, 15,
+                        {{"Short period", std::to_string(periods[0])},
+                         {"Mid period", std::to_string(periods[1])},
+                         {"Long period", std::to_string(periods[2])}});
+        const auto closes = mtfref::Closes(*host->ChartSeries());  // oldest first
+        const auto tfOf = mtfref::TFBarOfChartBars(*host, 15);
+        for (int k = 0; k < 3; ++k) {
+            const auto line = vqxtest::Line(*host, k);
+            const auto reference = t.Neutral == 100 ? mtfref::Momentum(closes, periods[k])
+                                                    : mtfref::RateOfChange(closes, periods[k]);
+            ASSERT_TRUE(mtfref::Near(line, mtfref::Stepped(reference, tfOf), "period " + std::to_string(periods[k])));
+            for (size_t i = 0; i + static_cast<size_t>(periods[k]) < line.size(); ++i) {
+                const size_t newest = closes.size() - 1 - i;
+                if (closes[newest] != closes[newest - static_cast<size_t>(periods[k])]) continue;
+                ++equalCloses;
+                ASSERT_EQ(line[i], t.Neutral) << "period " << periods[k] << ", bar " << i << ", close "
+                                              << closes[newest];
+            }
+        }
+        EXPECT_NO_VIOLATIONS(*host);
+    }
+    EXPECT_GT(equalCloses, 15000u);
+}
+
 // Outside the bounds: period 0 compares a close with itself; a negative
 // period has no older bar and reads none.
 TEST_P(Twin, PeriodsBelowTheBoundsGiveTheNeutralValueOrBlanks) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "BarTable.h"
 #include "DateTime.h"
@@ -41,6 +43,44 @@ std::vector<standin::TBar> SteppedBars(const char* start, int periodMinutes, con
         previous = tfCloses[i];
     }
     return vqxtest::BarsFromCloses(start, periodMinutes, closes);
+}
+
+std::vector<standin::TBar> RunsOfEqualBars(const std::vector<double>& prices, int length) {
+    std::vector<standin::TBar> bars;
+    const int64_t first = standin::MinutesOf(vqxtest::At("2024-03-04 00:00"));
+    for (size_t r = 0; r < prices.size(); ++r) {
+        const double p = prices[r], spread = r % 2 ? 0.00002 : 0;
+        for (int k = 0; k < length; ++k) {
+            const int64_t minutes = first + static_cast<int64_t>(bars.size()) * 15;
+            bars.push_back({standin::FromMinutes(minutes), p, p + spread, p - spread, p, 100});
+        }
+    }
+    return bars;
+}
+
+std::vector<double> FiveDecimalPrices(int count, const std::vector<const char*>& first) {
+    std::vector<double> prices;
+    for (const char* text : first) prices.push_back(std::stod(text));
+    for (int k = 0; static_cast<int>(prices.size()) < count; ++k) {
+        // 50000 points over the range, stepped by a number prime to it.
+        const int points = (k * 12343) % 50001;
+        char text[16];
+        std::snprintf(text, sizeof text, "1.%05d", points);
+        prices.push_back(std::stod(text));
+    }
+    return prices;
+}
+
+std::vector<standin::TBar> WithExtremePrices(std::vector<standin::TBar> bars, size_t from, size_t count) {
+    for (size_t k = 0; k < count && from + k < bars.size(); ++k) {
+        if (k % 3 == 2) continue;  // an ordinary bar among them
+        standin::TBar& b = bars[from + k];
+        b.High = 1.2e308;
+        b.Close = k % 2 ? 1.1e308 : b.Close;
+        b.Open = b.Close;
+        if (k % 2) b.Low = 0.9e308;
+    }
+    return bars;
 }
 
 void RunWith(standin::THost& host, const std::vector<standin::TBar>& bars, int basePeriod, int chartPeriod,

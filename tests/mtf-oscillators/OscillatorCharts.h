@@ -24,6 +24,22 @@ std::vector<standin::TBar> WithHoles(std::vector<standin::TBar> bars);
 std::vector<standin::TBar> SteppedBars(const char* start, int periodMinutes, const std::vector<double>& tfCloses,
                                        int steps);
 
+// Fifteen-minute bars in runs of `length`, one run per price (oldest first):
+// every bar of a run has the same high, low and close, so a window inside a
+// run has equal typical prices and equal closes. Runs alternate between bars
+// without range and bars 2 points either side of the close.
+std::vector<standin::TBar> RunsOfEqualBars(const std::vector<double>& prices, int length);
+
+// Prices of five decimals from 1.00000 to 1.50000, read from their text as a
+// price feed gives them: `count` of them spread over the range, the given
+// ones first.
+std::vector<double> FiveDecimalPrices(int count, const std::vector<const char*>& first = {});
+
+// The bars with a stretch of `count` bars from `from` (oldest first) whose
+// highs and closes lie near the top of the Double range, the lows of every
+// other bar too, each between ordinary bars.
+std::vector<standin::TBar> WithExtremePrices(std::vector<standin::TBar> bars, size_t from, size_t count);
+
 using TSettings = std::vector<std::pair<std::string, std::string>>;
 
 // Shows the bars, writes the settings and recalculates in full; the test

@@ -382,7 +382,9 @@ std::vector<double> CCI(const std::vector<double>& tp, int period) {
         double dev = 0;
         for (int k = 0; k < period; ++k) dev += std::fabs(tp[t - static_cast<size_t>(k)] - mean);
         dev /= period;
-        r[t] = dev == 0 ? 0 : (tp[t] - mean) / (0.015 * dev);
+        bool equal = true;
+        for (int k = 1; k < period; ++k) equal = equal && tp[t - static_cast<size_t>(k)] == tp[t];
+        r[t] = (equal && std::isfinite(tp[t])) || dev == 0 ? 0 : (tp[t] - mean) / (0.015 * dev);
     }
     return r;
 }
@@ -425,8 +427,9 @@ std::vector<double> OverPeriod(const std::vector<double>& c, int period, TFormul
 }  // namespace
 
 std::vector<double> Momentum(const std::vector<double>& closes, int period) {
-    return OverPeriod(closes, period,
-                      [](double close, double older) { return older == 0 ? 100 : 100 * close / older; });
+    return OverPeriod(closes, period, [](double close, double older) {
+        return older == 0 || close == older ? 100 : 100 * close / older;
+    });
 }
 
 std::vector<double> RateOfChange(const std::vector<double>& closes, int period) {

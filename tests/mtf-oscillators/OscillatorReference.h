@@ -86,7 +86,8 @@ std::vector<double> Lows(const standin::TPeriodSeries& series);
 std::vector<double> WilliamsR(const std::vector<double>& highs, const std::vector<double>& lows,
                               const std::vector<double>& closes, int period);
 // The close as a percentage of the close `period` bars before (100 when that
-// close is 0), and its percentage change (0 then); kBlank before bar period.
+// close is 0 or equal to the close), and its percentage change (0 when that
+// close is 0); kBlank before bar period.
 std::vector<double> Momentum(const std::vector<double>& closes, int period);
 std::vector<double> RateOfChange(const std::vector<double>& closes, int period);
 
@@ -97,8 +98,8 @@ std::vector<double> RCI(const std::vector<double>& closes, int period);
 
 // (high + low + close) / 3 of each bar of a series, oldest first.
 std::vector<double> TypicalPrices(const standin::TPeriodSeries& series);
-// CCI of typical prices (oldest first): 0 where the mean deviation is 0;
-// kBlank before bar period - 1.
+// CCI of typical prices (oldest first): 0 where the window's typical prices
+// are all equal or their mean deviation is 0; kBlank before bar period - 1.
 std::vector<double> CCI(const std::vector<double>& typical, int period);
 
 // Slow stochastic of a series (oldest first): raw %K of each bar over the
