@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "FiniteOrBlank.h"
 #include "IndicatorInterfaceUnit.h"
 #include "MaxOf.h"
 #include "MultiTimeframe.h"
@@ -85,14 +86,23 @@ bool ComputeTFBar(TMtfCall& call, int32_t TF, int32_t s, int32_t seriesBars, TAD
             st.Minus += m.MinusDM;
         }
     }
+    // Prices near the top of the Double range carry a sum past it: no state
+    // to go on from, so the next TF bar seeds again.
+    if (!std::isfinite(st.TR) || !std::isfinite(st.Plus) || !std::isfinite(st.Minus)) {
+        bar = {};
+        return true;
+    }
     // No movement at all: no direction to measure.
     if (st.TR <= 0) return true;
-    bar.PlusDI = 100 * st.Plus / st.TR;
-    bar.MinusDI = 100 * st.Minus / st.TR;
-    const double sum = bar.PlusDI + bar.MinusDI;
-    const double dx = sum == 0 ? 0 : std::fabs(bar.PlusDI - bar.MinusDI) * 100 / sum;
+    const double plusDI = 100 * st.Plus / st.TR;
+    const double minusDI = 100 * st.Minus / st.TR;
+    const double sum = plusDI + minusDI;
+    const double dx = sum == 0 ? 0 : std::fabs(plusDI - minusDI) * 100 / sum;
     const double n = N;
-    st.ADX = prev.ADX == BlankValue ? dx : ((n - 1) * prev.ADX + dx) / n;
+    // What is not finite is written blank; a blank ADX starts again at the next DX.
+    bar.PlusDI = FiniteOrBlank(plusDI);
+    bar.MinusDI = FiniteOrBlank(minusDI);
+    st.ADX = FiniteOrBlank(prev.ADX == BlankValue ? dx : ((n - 1) * prev.ADX + dx) / n);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "Divergence.h"
 #include "DivergenceLines.h"
+#include "FiniteOrBlank.h"
 #include "IndicatorInterfaceUnit.h"
 #include "MultiTimeframe.h"
 #include "PluginExports.h"
@@ -67,12 +68,18 @@ TMACDBar ComputeTFBar(TMtfCall& call, int32_t TF, int32_t s, double c) {
     }
     bar.MACD = st.Fast - st.Slow;
     st.Signal = prev.Signal == BlankValue ? bar.MACD : EMAStep(prev.Signal, bar.MACD, SignalPeriod);
+    // Closes near the top of the Double range carry an average past it. Such
+    // a value is written blank, and a blank state seeds the next TF bar again.
+    st.Fast = FiniteOrBlank(st.Fast);
+    st.Slow = FiniteOrBlank(st.Slow);
+    st.Signal = FiniteOrBlank(st.Signal);
+    bar.MACD = FiniteOrBlank(bar.MACD);
     return bar;
 }
 
 void Write(TMtfCall& call, int32_t index, const TMACDBar& bar) {
-    const bool shown = bar.MACD != BlankValue && ShowHistogram != 0;
-    HistogramLine->SetValue(index, shown ? bar.MACD - bar.State.Signal : BlankValue);
+    const bool shown = bar.MACD != BlankValue && bar.State.Signal != BlankValue && ShowHistogram != 0;
+    HistogramLine->SetValue(index, shown ? FiniteOrBlank(bar.MACD - bar.State.Signal) : BlankValue);
     MACDLine->SetValue(index, bar.MACD);
     MACDHistory.Written(index, call.Bars(), bar.MACD);
     SignalLine->SetValue(index, bar.State.Signal);

@@ -7,6 +7,7 @@
 #include "ClosedTFBarValues.h"
 #include "Divergence.h"
 #include "DivergenceLines.h"
+#include "FiniteOrBlank.h"
 #include "IndicatorInterfaceUnit.h"
 #include "MultiTimeframe.h"
 #include "PluginExports.h"
@@ -51,7 +52,7 @@ double CalcRawK(TMtfCall& Call, int32_t TF, int32_t s) {
         if (high > hh) hh = high;
         if (low < ll) ll = low;
     }
-    v = hh <= ll ? 50 : (SeriesClose(sym, TF, s) - ll) * 100 / (hh - ll);
+    v = hh <= ll ? 50 : FiniteOrBlank((SeriesClose(sym, TF, s) - ll) * 100 / (hh - ll));
     RawKs.Keep(s, v);
     return v;
 }
@@ -67,7 +68,7 @@ double CalcSlowK(TMtfCall& Call, int32_t TF, int32_t s) {
         if (raw == BlankValue) return BlankValue;
         sum += raw;
     }
-    v = sum / S;
+    v = FiniteOrBlank(sum / S);
     SlowKs.Keep(s, v);
     return v;
 }
@@ -84,7 +85,7 @@ double CalcD(TMtfCall& Call, int32_t TF, int32_t s, double K) {
         if (k == BlankValue) return BlankValue;
         sum += k;
     }
-    return sum / D;
+    return FiniteOrBlank(sum / D);
 }
 
 }  // namespace

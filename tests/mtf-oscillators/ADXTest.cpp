@@ -199,4 +199,36 @@ TEST(ADX, TheTrendLevelFollowsItsSettingAndEntersNoFormula) {
         }
 }
 
+// Moves near the top of the Double range carry the running sums past it:
+// those sums, the DI and the ADX are blank there, and the next TF bar seeds
+// the sums again from its own last Period moves, as after any blank, until
+// they leave the extreme bars behind; the ADX then starts again at the DX.
+TEST(ADX, PricesNearTheTopOfTheDoubleRangeLeaveBlanksAndTheSumsAreSeededAgain) {
+    const auto bars = mtfref::WithExtremePrices(mtfref::SampleBars(15, 1), 200, 10);
+    for (const auto& [timeframe, tf] : {std::pair{"Chart", 15}, std::pair{"H1", 60}}) {
+        SCOPED_TRACE(timeframe);
+        auto host = vqxtest::Load(kADX);
+        ASSERT_TRUE(host);
+        mtfref::RunWith(*host, bars, 15, 15, {{"Timeframe", timeframe}, {"Period", "6"}});
+        const auto& series = *host->Market().Series(tf);
+        const auto ref = mtfref::ADX(mtfref::Highs(series), mtfref::Lows(series), mtfref::Closes(series), 6);
+        const auto tfOf = mtfref::TFBarOfChartBars(*host, tf);
+        const auto all = vqxtest::AllBuffers(*host);
+        const std::vector<double>* refs[7] = {&ref.ADX, &ref.PlusDI, &ref.MinusDI, nullptr,
+                                              &ref.TR,  &ref.PlusDM, &ref.MinusDM};
+        for (size_t k = 0; k < 7; ++k) {
+            if (refs[k]) {
+                EXPECT_TRUE(mtfref::Near(all[k], mtfref::Stepped(*refs[k], tfOf), "buffer " + std::to_string(k)));
+            }
+        }
+        size_t blanks = 0;
+        for (size_t t = 6; t < ref.TR.size(); ++t) blanks += ref.TR[t] == kBlank;
+        EXPECT_GT(blanks, 0u);
+        EXPECT_NE(all[kADXLine][0], kBlank);
+        for (const auto& buffer : all)
+            for (double v : buffer) ASSERT_TRUE(std::isfinite(v));
+        EXPECT_NO_VIOLATIONS(*host);
+    }
+}
+
 }  // namespace

@@ -221,4 +221,37 @@ TEST(MACD, PeriodsAtTheUpperBoundGiveTheFormulasSlowAverages) {
         for (double v : buffer) ASSERT_TRUE(std::isfinite(v));
 }
 
+// A close near the top of the Double range carries (close - average) x 2
+// past it: those averages, the MACD and the signal are blank there, and the
+// next TF bar starts again at its close as after any blank, instead of
+// carrying NaN on to the newest bar.
+TEST(MACD, PricesNearTheTopOfTheDoubleRangeLeaveBlanksAndTheAveragesStartAgain) {
+    const auto bars = mtfref::WithExtremePrices(mtfref::SampleBars(15, 1), 200, 10);
+    for (const auto& [timeframe, tf] : {std::pair{"Chart", 15}, std::pair{"H1", 60}}) {
+        SCOPED_TRACE(timeframe);
+        auto host = vqxtest::Load(kMACD);
+        ASSERT_TRUE(host);
+        mtfref::RunWith(*host, bars, 15, 15, {{"Timeframe", timeframe}});
+        const auto ref = mtfref::MACD(mtfref::Closes(*host->Market().Series(tf)), 12, 26, 9);
+        const auto tfOf = mtfref::TFBarOfChartBars(*host, tf);
+        const auto all = vqxtest::AllBuffers(*host);
+        std::vector<double> histogram;
+        for (size_t t = 0; t < ref.MACD.size(); ++t)
+            histogram.push_back(ref.MACD[t] == kBlank || ref.Signal[t] == kBlank ? kBlank : ref.MACD[t] - ref.Signal[t]);
+        const std::pair<int, const std::vector<double>*> buffers[] = {
+            {kFastEMA, &ref.Fast}, {kSlowEMA, &ref.Slow}, {kMACDLine, &ref.MACD}, {kSignal, &ref.Signal},
+            {kHistogram, &histogram}};
+        for (const auto& [buffer, values] : buffers)
+            EXPECT_TRUE(mtfref::Near(all[static_cast<size_t>(buffer)], mtfref::Stepped(*values, tfOf),
+                                     "buffer " + std::to_string(buffer)));
+        size_t blanks = 0;
+        for (double v : ref.MACD) blanks += v == kBlank;
+        EXPECT_GT(blanks, 0u);
+        EXPECT_NE(all[kMACDLine][0], kBlank);
+        for (const auto& buffer : all)
+            for (double v : buffer) ASSERT_TRUE(std::isfinite(v));
+        EXPECT_NO_VIOLATIONS(*host);
+    }
+}
+
 }  // namespace

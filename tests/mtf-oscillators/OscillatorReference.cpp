@@ -416,6 +416,9 @@ std::vector<double> WilliamsR(const std::vector<double>& highs, const std::vecto
 }
 
 namespace {
+// What a line cannot draw: NaN and infinity give a blank.
+double DrawnOrBlank(double v) { return std::isfinite(v) ? v : kBlank; }
+
 template <class TFormula>
 std::vector<double> OverPeriod(const std::vector<double>& c, int period, TFormula formula) {
     std::vector<double> r(c.size(), kBlank);
@@ -449,7 +452,7 @@ TStochastic Stochastic(const std::vector<double>& h, const std::vector<double>& 
             if (v[i] == kBlank) return kBlank;
             sum += v[i];
         }
-        return sum / n;
+        return DrawnOrBlank(sum / n);
     };
     for (size_t t = 0; t < m; ++t) {
         if (t + 1 < static_cast<size_t>(k)) continue;
@@ -458,7 +461,7 @@ TStochastic Stochastic(const std::vector<double>& h, const std::vector<double>& 
                                             h.begin() + static_cast<std::ptrdiff_t>(t + 1));
         const double ll = *std::min_element(l.begin() + static_cast<std::ptrdiff_t>(from),
                                             l.begin() + static_cast<std::ptrdiff_t>(t + 1));
-        raw[t] = hh > ll ? 100 * (c[t] - ll) / (hh - ll) : 50;
+        raw[t] = hh > ll ? DrawnOrBlank(100 * (c[t] - ll) / (hh - ll)) : 50;
     }
     for (size_t t = 0; t < m; ++t) r.K[t] = mean(raw, t, slowing);
     for (size_t t = 0; t < m; ++t) r.D[t] = r.K[t] == kBlank ? kBlank : mean(r.K, t, d);
@@ -467,13 +470,20 @@ TStochastic Stochastic(const std::vector<double>& h, const std::vector<double>& 
 
 TMACD MACD(const std::vector<double>& c, int fast, int slow, int signal) {
     const size_t m = c.size();
-    TMACD r{std::vector<double>(m), std::vector<double>(m), std::vector<double>(m), std::vector<double>(m)};
-    const double af = 2.0 / (fast + 1.0), as = 2.0 / (slow + 1.0), ag = 2.0 / (signal + 1.0);
+    const std::vector<double> blank(m, kBlank);
+    TMACD r{blank, blank, blank, blank};
+    const auto step = [](double prev, double value, int period) { return prev + (value - prev) * 2 / (period + 1.0); };
     for (size_t t = 0; t < m; ++t) {
-        r.Fast[t] = t == 0 ? c[t] : af * c[t] + (1 - af) * r.Fast[t - 1];
-        r.Slow[t] = t == 0 ? c[t] : as * c[t] + (1 - as) * r.Slow[t - 1];
-        r.MACD[t] = r.Fast[t] - r.Slow[t];
-        r.Signal[t] = t == 0 ? r.MACD[t] : ag * r.MACD[t] + (1 - ag) * r.Signal[t - 1];
+        const bool seed = t == 0 || r.Fast[t - 1] == kBlank || r.Slow[t - 1] == kBlank;
+        const double f = seed ? c[t] : step(r.Fast[t - 1], c[t], fast);
+        const double s = seed ? c[t] : step(r.Slow[t - 1], c[t], slow);
+        const double macd = f - s;
+        const double prevSignal = t == 0 ? kBlank : r.Signal[t - 1];
+        const double g = prevSignal == kBlank ? macd : step(prevSignal, macd, signal);
+        r.Fast[t] = DrawnOrBlank(f);
+        r.Slow[t] = DrawnOrBlank(s);
+        r.MACD[t] = DrawnOrBlank(macd);
+        r.Signal[t] = DrawnOrBlank(g);
     }
     return r;
 }
@@ -491,24 +501,31 @@ TADX ADX(const std::vector<double>& h, const std::vector<double>& l, const std::
     }
     const double n = period;
     for (size_t t = static_cast<size_t>(period); t < m; ++t) {
-        if (t == static_cast<size_t>(period)) {
-            r.TR[t] = r.PlusDM[t] = r.MinusDM[t] = 0;
-            for (size_t i = 1; i <= t; ++i) {
-                r.TR[t] += tr[i];
-                r.PlusDM[t] += plus[i];
-                r.MinusDM[t] += minus[i];
+        double sTR = 0, sPlus = 0, sMinus = 0;
+        if (r.TR[t - 1] == kBlank) {
+            // Seeded from the moves of the last `period` bars.
+            for (size_t i = t + 1 - static_cast<size_t>(period); i <= t; ++i) {
+                sTR += tr[i];
+                sPlus += plus[i];
+                sMinus += minus[i];
             }
         } else {
-            r.TR[t] = r.TR[t - 1] * (n - 1) / n + tr[t];
-            r.PlusDM[t] = r.PlusDM[t - 1] * (n - 1) / n + plus[t];
-            r.MinusDM[t] = r.MinusDM[t - 1] * (n - 1) / n + minus[t];
+            sTR = r.TR[t - 1] - r.TR[t - 1] / n + tr[t];
+            sPlus = r.PlusDM[t - 1] - r.PlusDM[t - 1] / n + plus[t];
+            sMinus = r.MinusDM[t - 1] - r.MinusDM[t - 1] / n + minus[t];
         }
-        if (r.TR[t] <= 0) continue;
-        r.PlusDI[t] = 100 * r.PlusDM[t] / r.TR[t];
-        r.MinusDI[t] = 100 * r.MinusDM[t] / r.TR[t];
-        const double sum = r.PlusDI[t] + r.MinusDI[t];
-        const double dx = sum == 0 ? 0 : 100 * std::fabs(r.PlusDI[t] - r.MinusDI[t]) / sum;
-        r.ADX[t] = r.ADX[t - 1] == kBlank ? dx : (r.ADX[t - 1] * (n - 1) + dx) / n;
+        // A sum beyond the Double range is no state: the next bar seeds again.
+        if (!std::isfinite(sTR) || !std::isfinite(sPlus) || !std::isfinite(sMinus)) continue;
+        r.TR[t] = sTR;
+        r.PlusDM[t] = sPlus;
+        r.MinusDM[t] = sMinus;
+        if (sTR <= 0) continue;
+        const double plusDI = 100 * sPlus / sTR, minusDI = 100 * sMinus / sTR;
+        const double sum = plusDI + minusDI;
+        const double dx = sum == 0 ? 0 : 100 * std::fabs(plusDI - minusDI) / sum;
+        r.PlusDI[t] = DrawnOrBlank(plusDI);
+        r.MinusDI[t] = DrawnOrBlank(minusDI);
+        r.ADX[t] = DrawnOrBlank(r.ADX[t - 1] == kBlank ? dx : (r.ADX[t - 1] * (n - 1) + dx) / n);
     }
     return r;
 }

@@ -105,7 +105,7 @@ std::vector<double> CCI(const std::vector<double>& typical, int period);
 // Slow stochastic of a series (oldest first): raw %K of each bar over the
 // last k bars (50 where they have no range), %K the mean of the last slowing
 // raw values, %D the mean of the last d %K values; kBlank where the history
-// is too short.
+// is too short, and for what is not finite (and the means that take it in).
 struct TStochastic {
     std::vector<double> K, D;
 };
@@ -113,7 +113,9 @@ TStochastic Stochastic(const std::vector<double>& highs, const std::vector<doubl
                        const std::vector<double>& closes, int k, int slowing, int d);
 
 // MACD of closes (oldest first): both averages start at the first close and
-// the signal at the first MACD.
+// the signal at the first MACD. What is not finite is kBlank; after a blank
+// average both averages start again at the close, after a blank signal the
+// signal at the MACD.
 struct TMACD {
     std::vector<double> Fast, Slow, MACD, Signal;
 };
@@ -122,7 +124,9 @@ TMACD MACD(const std::vector<double>& closes, int fast, int slow, int signal);
 // Wilder's directional movement (oldest first): the running sums start at bar
 // period as plain sums of the first period moves (each bar against the one
 // before); DI and ADX are kBlank where the true-range sum is not positive,
-// and the ADX starts again at the DX after such a bar.
+// and the ADX starts again at the DX after such a bar. A sum that is not
+// finite leaves all three sums kBlank, and the next bar seeds them again from
+// its own last period moves; a DI or ADX that is not finite is kBlank.
 struct TADX {
     std::vector<double> TR, PlusDM, MinusDM, PlusDI, MinusDI, ADX;
 };

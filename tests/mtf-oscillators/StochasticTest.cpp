@@ -285,4 +285,32 @@ TEST(Stochastic, WithoutKAtBarZeroTheMarkAtBarOneStays) {
     EXPECT_EQ(host->LineValue(kBullLine, 1), kBlank);
 }
 
+// Closes near the top of the Double range carry (close - lowest low) x 100
+// past it: that raw %K is blank, and so are the %K and %D means that take it
+// in; the lines come back once their windows have left those bars.
+TEST(Stochastic, PricesNearTheTopOfTheDoubleRangeLeaveBlanksAndTheLinesComeBack) {
+    const auto bars = mtfref::WithExtremePrices(mtfref::SampleBars(15, 1), 200, 10);
+    for (const auto& [timeframe, tf] : {std::pair{"Chart", 15}, std::pair{"H1", 60}}) {
+        SCOPED_TRACE(timeframe);
+        auto host = vqxtest::Load(kStochastic);
+        ASSERT_TRUE(host);
+        mtfref::RunWith(*host, bars, 15, 15, {{"Timeframe", timeframe}});
+        const auto& series = *host->Market().Series(tf);
+        const auto ref = mtfref::Stochastic(mtfref::Highs(series), mtfref::Lows(series), mtfref::Closes(series), 5, 3, 3);
+        const auto tfOf = mtfref::TFBarOfChartBars(*host, tf);
+        EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kKLine), mtfref::Stepped(ref.K, tfOf), "%K"));
+        EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kDLine), mtfref::Stepped(ref.D, tfOf), "%D"));
+        // Blanks between values: the extreme bars made them.
+        const size_t firstD = static_cast<size_t>(5 + 3 + 3 - 3);
+        size_t gaps = 0;
+        for (size_t t = firstD; t + 1 < ref.D.size(); ++t) gaps += ref.D[t] == kBlank;
+        EXPECT_GT(gaps, 0u);
+        EXPECT_NE(ref.D.back(), kBlank);
+        EXPECT_TRUE(MarksAsTheStepGives(*host));
+        for (const auto& buffer : vqxtest::AllBuffers(*host))
+            for (double v : buffer) ASSERT_TRUE(std::isfinite(v));
+        EXPECT_NO_VIOLATIONS(*host);
+    }
+}
+
 }  // namespace
