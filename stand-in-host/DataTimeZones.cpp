@@ -43,6 +43,14 @@ bool EuDaylightSaving(int64_t utcMinutes) {
     return utcMinutes >= start && utcMinutes < end;
 }
 
+// Southern summer: the year opens in daylight time and closes in it.
+bool AuDaylightSaving(int64_t utcMinutes) {
+    const int year = YearOf(utcMinutes);
+    const int64_t end = NthSundayOf(year, 4, 1) * kDay - 8 * 60;
+    const int64_t start = NthSundayOf(year, 10, 1) * kDay - 8 * 60;
+    return utcMinutes < end || utcMinutes >= start;
+}
+
 }  // namespace
 
 int ZoneOffsetMinutes(TDataTimeZone zone, int64_t utcMinutes) {
@@ -52,6 +60,7 @@ int ZoneOffsetMinutes(TDataTimeZone zone, int64_t utcMinutes) {
         case TDataTimeZone::EET: return (EuDaylightSaving(utcMinutes) ? 3 : 2) * 60;
         case TDataTimeZone::NewYork: return (UsDaylightSaving(utcMinutes) ? -4 : -5) * 60;
         case TDataTimeZone::Tokyo: return 9 * 60;
+        case TDataTimeZone::Sydney: return (AuDaylightSaving(utcMinutes) ? 11 : 10) * 60;
     }
     return 0;
 }

@@ -16,12 +16,15 @@ enum class TDataTimeZone {
     EET,          // UTC+2, UTC+3 on EU daylight-saving dates
     NewYork,      // UTC-5, UTC-4 on US dates
     Tokyo,        // UTC+9, no daylight saving
+    Sydney,       // UTC+10, UTC+11 on Australian dates; the trading week closes on Saturday morning
 };
 
 // UTC offset in hours of a zone at a UTC date-time. US dates: from the second
 // Sunday of March 02:00 to the first Sunday of November 02:00 New York time
 // (the rules since 2007, used for every year); EU dates: from the last Sunday
-// of March to the last Sunday of October, 01:00 UTC.
+// of March to the last Sunday of October, 01:00 UTC; Australian dates: from
+// the first Sunday of October 02:00 to the first Sunday of April 03:00 Sydney
+// time (16:00 UTC on the Saturday before each).
 double ZoneOffsetHours(TDataTimeZone zone, double utcDateTime);
 // The same in minutes, at a UTC time in whole minutes since the date origin.
 int ZoneOffsetMinutes(TDataTimeZone zone, int64_t utcMinutes);

@@ -47,7 +47,8 @@ chart objects and the breaches of the host contract.
   --no-series-bar-at    leave SeriesBarAt empty
   --no-chart-period     leave ChartPeriod empty
   --no-objects          leave the chart-object slots empty
-  --zone Z              clock of the built-in sample: utc, broker, eet, newyork, tokyo (default broker)
+  --zone Z              clock of the built-in sample: utc, broker, eet, newyork, tokyo, sydney (default
+                        broker)
   --weeks N             weeks of the built-in sample (default 3)
   --registration-only   print the registration and stop
   --help                this text
@@ -95,10 +96,11 @@ TDataTimeZone ZoneNamed(const std::string& text) {
                                                            {"broker", TDataTimeZone::BrokerUSDst},
                                                            {"eet", TDataTimeZone::EET},
                                                            {"newyork", TDataTimeZone::NewYork},
-                                                           {"tokyo", TDataTimeZone::Tokyo}};
+                                                           {"tokyo", TDataTimeZone::Tokyo},
+                                                           {"sydney", TDataTimeZone::Sydney}};
     for (const auto& [name, zone] : zones)
         if (text == name) return zone;
-    throw TBadInput{"--zone: \"" + text + "\" is none of utc, broker, eet, newyork, tokyo"};
+    throw TBadInput{"--zone: \"" + text + "\" is none of utc, broker, eet, newyork, tokyo, sydney"};
 }
 
 TCommand ParseCommand(int argc, char** argv) {

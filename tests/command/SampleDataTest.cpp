@@ -83,7 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
         TWeekCase{"BrokerAutumn", Utc(2024, 10, 27, 21), 2, TDataTimeZone::BrokerUSDst, "2024-10-28 00:00",
                   "2024-11-08 23:59", {"2024-11-01 23:59 -> 2024-11-04 00:00"}},
         TWeekCase{"EETAutumn", Utc(2024, 10, 27, 21), 2, TDataTimeZone::EET, "2024-10-27 23:00", "2024-11-08 23:59",
-                  {"2024-11-01 22:59 -> 2024-11-04 00:00"}}),
+                  {"2024-11-01 22:59 -> 2024-11-04 00:00"}},
+        // Sydney closes the week on Saturday morning; Australia leaves summer time on 2024-04-06 and
+        // starts it on 2024-10-05 at 16:00 UTC, inside the weekend.
+        TWeekCase{"SydneyApril", Utc(2024, 3, 31, 21), 2, TDataTimeZone::Sydney, "2024-04-01 08:00",
+                  "2024-04-13 06:59", {"2024-04-06 07:59 -> 2024-04-08 07:00"}},
+        TWeekCase{"SydneyOctober", Utc(2024, 9, 29, 21), 2, TDataTimeZone::Sydney, "2024-09-30 07:00",
+                  "2024-10-12 07:59", {"2024-10-05 06:59 -> 2024-10-07 08:00"}}),
     [](const ::testing::TestParamInfo<TWeekCase>& info) { return std::string(info.param.Name); });
 
 // The double nearest to the price written with its decimals.

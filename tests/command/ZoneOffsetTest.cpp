@@ -1,7 +1,8 @@
 // The clocks of the built-in sample, on either side of the daylight-saving
 // shifts of known years: US 2021-03-14 / 11-07, 2023-03-12 / 11-05,
 // 2024-03-10 / 11-03 at 02:00 New York time; EU 2021-03-28 / 10-31,
-// 2023-03-26 / 10-29, 2024-03-31 / 10-27 at 01:00 UTC.
+// 2023-03-26 / 10-29, 2024-03-31 / 10-27 at 01:00 UTC; Australia 2023-04-02 /
+// 10-01, 2024-04-07 / 10-06 at 03:00 / 02:00 Sydney time, 16:00 UTC the day before.
 #include <gtest/gtest.h>
 
 #include "DateTime.h"
@@ -30,6 +31,7 @@ TEST_P(ZoneOffset, FollowsTheZonesRules) {
 constexpr auto NY = TDataTimeZone::NewYork;
 constexpr auto Broker = TDataTimeZone::BrokerUSDst;
 constexpr auto EET = TDataTimeZone::EET;
+constexpr auto Sydney = TDataTimeZone::Sydney;
 
 INSTANTIATE_TEST_SUITE_P(
     Shifts, ZoneOffset,
@@ -56,6 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
         TOffsetCase{EET, 2024, 3, 20, 12, 0, 2}, TOffsetCase{NY, 2024, 3, 20, 12, 0, -4},
         TOffsetCase{TDataTimeZone::Tokyo, 2024, 1, 15, 12, 0, 9},
         TOffsetCase{TDataTimeZone::Tokyo, 2024, 7, 15, 12, 0, 9},
-        TOffsetCase{TDataTimeZone::UTC, 2024, 7, 15, 12, 0, 0}));
+        TOffsetCase{TDataTimeZone::UTC, 2024, 7, 15, 12, 0, 0},
+        TOffsetCase{Sydney, 2024, 4, 6, 15, 59, 11}, TOffsetCase{Sydney, 2024, 4, 6, 16, 0, 10},
+        TOffsetCase{Sydney, 2024, 10, 5, 15, 59, 10}, TOffsetCase{Sydney, 2024, 10, 5, 16, 0, 11},
+        TOffsetCase{Sydney, 2023, 4, 1, 15, 59, 11}, TOffsetCase{Sydney, 2023, 4, 1, 16, 0, 10},
+        TOffsetCase{Sydney, 2023, 9, 30, 15, 59, 10}, TOffsetCase{Sydney, 2023, 9, 30, 16, 0, 11},
+        // Southern summer spans the turn of the year.
+        TOffsetCase{Sydney, 2024, 1, 1, 0, 0, 11}, TOffsetCase{Sydney, 2024, 12, 31, 23, 59, 11},
+        TOffsetCase{Sydney, 2024, 7, 15, 12, 0, 10}));
 
 }  // namespace
