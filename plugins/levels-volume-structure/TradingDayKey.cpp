@@ -1,7 +1,6 @@
 #include "TradingDayKey.h"
 
-#include <cmath>
-
+#include "CalendarDates.h"
 #include "IndicatorInterfaceUnit.h"
 
 namespace {
@@ -10,7 +9,6 @@ bool IsSunday(int64_t day) { return ((day % 7) + 7) % 7 == 1; }
 }  // namespace
 
 int64_t TradingDayKey(int32_t index, int32_t DayStartShiftHours) {
-    const TDateTime t = BarTime(index) + DayStartShiftHours / 24.0;
-    const auto key = static_cast<int64_t>(std::trunc(t));
+    const int64_t key = WholeDays(BarTime(index) + DayStartShiftHours / 24.0);
     return IsSunday(key) ? key + 1 : key;
 }

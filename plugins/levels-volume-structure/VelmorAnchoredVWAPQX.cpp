@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CalendarDates.h"
 #include "DayOrWeekStart.h"
 
 namespace {
@@ -63,7 +64,7 @@ double BarPrice(int32_t i) {
 int64_t SessionKey(int32_t i) {
     const int32_t h = ((SessionStartHour % 24) + 24) % 24;
     const int32_t m = std::clamp(SessionStartMinute, 0, 59);
-    return static_cast<int64_t>(std::trunc(BarTime(i) - (h * 60 + m) / 1440.0));
+    return WholeDays(BarTime(i) - (h * 60 + m) / 1440.0);
 }
 
 bool IsAnchorStart(int32_t i, int32_t count) {

@@ -8,8 +8,6 @@ namespace {
 
 constexpr int32_t Sunday = 1, Monday = 2, Saturday = 7;
 
-int64_t WholeDay(TDateTime Shifted) { return static_cast<int64_t>(std::trunc(Shifted)); }
-
 // Taken from the whole day itself, so that the day and its weekday never
 // disagree for a time a hair below midnight.
 int32_t WeekdayOf(int64_t Day) { return DayOfWeek(static_cast<double>(Day)); }
@@ -23,7 +21,7 @@ TPeriodKey MinuteBlockKey(TDateTime Shifted, int32_t Minutes) {
 }
 
 TPeriodKey DayKeyOfTime(TDateTime Shifted, bool MergeWeekend) {
-    const int64_t d = WholeDay(Shifted);
+    const int64_t d = WholeDays(Shifted);
     if (!MergeWeekend) return d;
     switch (WeekdayOf(d)) {
         case Sunday:
@@ -35,10 +33,10 @@ TPeriodKey DayKeyOfTime(TDateTime Shifted, bool MergeWeekend) {
     }
 }
 
-TPeriodKey SaturdayWeekKey(TDateTime Shifted) { return WholeDay(Shifted) / 7; }
+TPeriodKey SaturdayWeekKey(TDateTime Shifted) { return WholeDays(Shifted) / 7; }
 
 TPeriodKey StartDayWeekKey(TDateTime Shifted, int32_t StartDay, bool MergeSunday) {
-    int64_t d = WholeDay(Shifted);
+    int64_t d = WholeDays(Shifted);
     int32_t c = WeekdayOf(d);
     if (MergeSunday && c == Sunday) {
         d += 1;

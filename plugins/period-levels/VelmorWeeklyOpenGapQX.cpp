@@ -6,7 +6,7 @@
 
 #include "IndicatorInterfaceUnit.h"
 #include "PluginExports.h"
-#include "../levels-volume-structure/WeekGap.h"
+#include "WeekGap.h"
 
 namespace {
 

@@ -64,6 +64,15 @@ TDateParts DecodeDateTime(TDateTime Time) {
 
 int32_t YearOf(TDateTime Time) { return DecodeDateTime(Time).Year; }
 
+int64_t WholeDays(TDateTime Time) { return RoundedMilliseconds(Time) / MSecsPerDay; }
+
+double DaysBetween(TDateTime Later, TDateTime Earlier) {
+    // Whole milliseconds, exact as Doubles, so that the difference is exact too.
+    const double ms =
+        static_cast<double>(RoundedMilliseconds(Later)) - static_cast<double>(RoundedMilliseconds(Earlier));
+    return ms / static_cast<double>(MSecsPerDay);
+}
+
 int32_t MinuteOfDay(TDateTime Time) {
     double frac = Time - std::trunc(Time);
     if (frac < 0) frac += 1.0;

@@ -18,3 +18,13 @@ TDateParts DecodeDateTime(TDateTime Time);
 int32_t YearOf(TDateTime Time);
 // Local minute of the day, rounded to the nearest minute: 0 to 1439.
 int32_t MinuteOfDay(TDateTime Time);
+
+// Days and gaps are taken on times rounded to the millisecond, like the
+// decoding above: an hour is no exact fraction of a day, so a time moved by
+// hours, or the difference of two times, can land a few units in the last
+// place across a day boundary or a gap bound (from 2^15 days, 17 September
+// 1989, on).
+// Whole days since the date origin, truncated toward zero.
+int64_t WholeDays(TDateTime Time);
+// Later - Earlier in days.
+double DaysBetween(TDateTime Later, TDateTime Earlier);

@@ -5,7 +5,7 @@
 
 #include "CalendarDates.h"
 #include "DaylightSaving.h"
-#include "../levels-volume-structure/WeekGap.h"
+#include "WeekGap.h"
 
 TBooleanSetting AutoDetectDataOffset = 1;
 int32_t ManualDataOffset = 0;
@@ -39,7 +39,7 @@ bool FindWeekOpen(const std::string& symbol, int32_t n, int32_t rc, TDateTime& w
     const TDateTime atStart = newer;
     for (int64_t i = rc; i + 1 < n && i - rc <= SearchReach; ++i) {
         const TDateTime older = SeriesTime(symbol, SearchMinutes, static_cast<int32_t>(i + 1));
-        if (newer - older > WeekGapDays) {
+        if (IsWeekGap(newer, older)) {
             weekOpen = newer;
             return true;
         }
@@ -48,7 +48,7 @@ bool FindWeekOpen(const std::string& symbol, int32_t n, int32_t rc, TDateTime& w
     TDateTime older = atStart;
     for (int64_t h = rc; h >= 1 && rc - h <= SearchReach; --h) {
         const TDateTime next = SeriesTime(symbol, SearchMinutes, static_cast<int32_t>(h - 1));
-        if (next - older > WeekGapDays) {
+        if (IsWeekGap(next, older)) {
             weekOpen = next;
             return true;
         }
@@ -70,7 +70,7 @@ void ForgetDetectedWeek() {
     LastFailure = TFailedSearch{};
 }
 
-int64_t WeekKey(TDateTime Time) { return static_cast<int64_t>(std::trunc(Time)) / 7; }
+int64_t WeekKey(TDateTime Time) { return WholeDays(Time) / 7; }
 
 int32_t WeekOpenOffset(TDateTime WeekOpenTime) {
     const int32_t hour = RoundHalfEven((WeekOpenTime - std::trunc(WeekOpenTime)) * 24.0);

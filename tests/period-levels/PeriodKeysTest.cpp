@@ -106,6 +106,20 @@ TEST_F(PeriodKeys, ShiftHoursTwoStartsTheDayAtTwentyTwoOClock) {
               (std::vector<int>{0, 0, 1, 1}));
 }
 
+// Day 32768, Sunday 17 September 1989, starts a binade: there Sunday 01:00
+// shifted back an hour lies a few units in the last place below midnight,
+// and still falls on Sunday.
+TEST_F(PeriodKeys, SundayOneOClockShiftedBackAnHourIsSundayAcrossTheBinade) {
+    const std::vector<const char*> times = {"1989-09-15 12:00", "1989-09-16 12:00", "1989-09-17 01:00",
+                                            "1989-09-18 10:00"};
+    EXPECT_EQ(Periods(times, -1, [](TDateTime s) { return DayKeyOfTime(s, true); }), (std::vector<int>{0, 0, 1, 1}));
+    EXPECT_EQ(Periods(times, -1, [](TDateTime s) { return DayKeyOfTime(s, false); }),
+              (std::vector<int>{0, 1, 2, 3}));
+    // Weeks from Sunday start with it.
+    EXPECT_EQ(Periods(times, -1, [](TDateTime s) { return StartDayWeekKey(s, 1, false); }),
+              (std::vector<int>{0, 0, 1, 1}));
+}
+
 // The Sunday open of a UTC feed moves from 22:00 to 21:00 when New York goes
 // on summer time on 10 March 2024. Shifted by two hours, the winter open
 // falls on Monday 00:00 and the summer open on Sunday 23:00.

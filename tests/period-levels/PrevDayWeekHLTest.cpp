@@ -135,6 +135,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {95, 95, B, B, B, B, B, B}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Day 32768, Sunday 17 September 1989, starts a binade, where Sunday 01:00
+// shifted back an hour lies a few units in the last place below midnight: it
+// is still Sunday, so it joins Monday's day and week.
+TEST(PrevDayWeekHL, SundayOneOClockShiftedBackAnHourJoinsMondayAcrossTheBinade) {
+    auto host = vqxtest::Load(kPrevHL);
+    ASSERT_TRUE(host);
+    stftest::RunWith(*host,
+                     vqxtest::Bars({{"1989-09-15 10:00", 100, 110, 95, 105, 5},
+                                    {"1989-09-16 10:00", 105, 112, 100, 108, 5},
+                                    {"1989-09-17 01:00", 108, 130, 90, 120, 5},
+                                    {"1989-09-18 10:00", 120, 125, 115, 121, 5}}),
+                     60, {{"Shift hours", "-1"}});
+    // Friday with Saturday is the day and the week before.
+    for (int line : {0, 2}) EXPECT_EQ(Line(*host, line), (std::vector<double>{112, 112, B, B})) << line;
+    for (int line : {1, 3}) EXPECT_EQ(Line(*host, line), (std::vector<double>{95, 95, B, B})) << line;
+    EXPECT_NO_VIOLATIONS(*host);
+}
+
 TEST(PrevDayWeekHL, StartDaysOutsideOneToSevenWorkAsOneOrSeven) {
     const auto bars = DaylightSavingFeed();
     for (const auto& [raw, as] : {std::pair{0, 1}, std::pair{-2147483647 - 1, 1}, std::pair{8, 7},

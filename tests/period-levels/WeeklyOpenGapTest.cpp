@@ -75,7 +75,8 @@ TEST(WeeklyOpenGap, WithoutTheMidpointTheOtherLinesStand) {
 
 struct TGapCase {
     const char* Name;
-    const char* After;  // the bar after Friday 22:00
+    const char* Friday;  // the last bar before the gap; the bar before it opens a minute earlier
+    const char* After;   // the bar after the gap
     bool OpensWeek;
 };
 
@@ -84,11 +85,12 @@ class WeekGapBound : public ::testing::TestWithParam<TGapCase> {};
 TEST_P(WeekGapBound, OnlyMoreThanADayAndAHalfOpensAWeek) {
     auto host = vqxtest::Load(kGap);
     ASSERT_TRUE(host);
+    const double friday = vqxtest::At(GetParam().Friday), after = vqxtest::At(GetParam().After);
     vqxtest::RunFull(*host,
-                     vqxtest::Bars({{"2024-03-08 21:59", 1.10, 1.11, 1.09, 1.105, 1},
-                                    {"2024-03-08 22:00", 1.105, 1.11, 1.10, 1.108, 1},
-                                    {GetParam().After, 1.12, 1.13, 1.11, 1.125, 1},
-                                    {"2024-03-10 22:00", 1.125, 1.13, 1.10, 1.11, 1}}),
+                     {{friday - 1.0 / 1440, 1.10, 1.11, 1.09, 1.105, 1},
+                      {friday, 1.105, 1.11, 1.10, 1.108, 1},
+                      {after, 1.12, 1.13, 1.11, 1.125, 1},
+                      {after + 0.5, 1.125, 1.13, 1.10, 1.11, 1}},
                      1);
     const double open = GetParam().OpensWeek ? 1.12 : B, close = GetParam().OpensWeek ? 1.108 : B;
     EXPECT_EQ(Line(*host, 0), (std::vector<double>{open, open, B, B}));
@@ -97,10 +99,15 @@ TEST_P(WeekGapBound, OnlyMoreThanADayAndAHalfOpensAWeek) {
     EXPECT_NO_VIOLATIONS(*host);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, WeekGapBound,
-                         ::testing::Values(TGapCase{"ExactlyADayAndAHalf", "2024-03-10 10:00", false},
-                                           TGapCase{"AMinuteMore", "2024-03-10 10:01", true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, WeekGapBound,
+    ::testing::Values(TGapCase{"ExactlyADayAndAHalf", "2024-03-08 22:00", "2024-03-10 10:00", false},
+                      TGapCase{"AMinuteMore", "2024-03-08 22:00", "2024-03-10 10:01", true},
+                      // Day 32768 (Sunday 17 September 1989) starts a binade: the two times'
+                      // Doubles lie 1.500000000003638 days apart.
+                      TGapCase{"ExactlyADayAndAHalfAcrossTheBinade", "1989-09-15 14:00", "1989-09-17 02:00", false},
+                      TGapCase{"AMinuteMoreAcrossTheBinade", "1989-09-15 14:00", "1989-09-17 02:01", true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // The lines and marks worked out plainly, by bar index.
 struct TGapLines {
