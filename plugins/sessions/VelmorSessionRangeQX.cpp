@@ -35,11 +35,14 @@ struct TChartBar {
     int32_t Index;
     int32_t Count;
     TDateTime Time;
-    TDateTime UTC;
     double High, Low, Close;
     // Open time of the bar before, read only when a session may continue.
     bool HasPriorTime = false;
     TDateTime PriorTime = 0;
+    // Asked only for a market that is on with hours that differ: the
+    // detection learns its offset from the bars it is asked about.
+    bool HasUTC = false;
+    TDateTime UTCTime = 0;
 
     TDateTime TimeBefore() {
         if (!HasPriorTime) {
@@ -47,6 +50,13 @@ struct TChartBar {
             HasPriorTime = true;
         }
         return PriorTime;
+    }
+    TDateTime UTC() {
+        if (!HasUTC) {
+            UTCTime = BarTimeUTC(Time);
+            HasUTC = true;
+        }
+        return UTCTime;
     }
 };
 
@@ -107,7 +117,7 @@ void CalcMarketBar(int32_t Market, TChartBar& bar) {
         WriteMarketState(m, index, s);
         return;
     }
-    if (InSession(MarketMinuteOfDay(Market, bar.UTC), m.StartMinute, m.EndMinute)) {
+    if (InSession(MarketMinuteOfDay(Market, bar.UTC()), m.StartMinute, m.EndMinute)) {
         // A bar more than half a day after the session's last bar (a
         // weekend) starts a new range.
         const bool continues = hasPrior && m.InSessionBuf->GetValue(p) > 0.5 && bar.Time - bar.TimeBefore() < 0.5;
@@ -208,8 +218,7 @@ void Plugin::Calculate(int32_t index) {
     BreakUpLine->SetValue(index, BlankValue);
     BreakDownLine->SetValue(index, BlankValue);
 
-    TChartBar bar{index, count, BarTime(index), 0, BarHigh(index), BarLow(index), BarClose(index)};
-    bar.UTC = BarTimeUTC(bar.Time);
+    TChartBar bar{index, count, BarTime(index), BarHigh(index), BarLow(index), BarClose(index)};
     for (int32_t market = 1; market <= SessionMarketCount; ++market) CalcMarketBar(market, bar);
 
     if (index != 0) return;

@@ -525,6 +525,8 @@ TEST(SessionRange, BoxNamesCarryMarketAndStartMinute) {
     EXPECT_EQ(host->Objects().Find(name)->Time2, host->ChartSeries()->At(2).Time + 60 / 1440.0);
 }
 
+// ... and never ask for a bar's UTC time, so the data offset is neither
+// searched for nor learnt from their bars.
 TEST(SessionRange, ADisabledMarketOrEqualHoursWriteBlanksAndDrawNothing) {
     const TFeed feed = BrokerWeeks("2024-01-06 00:00", 2);
     auto host = RangeOn(feed.Bars, 15,
@@ -541,6 +543,12 @@ TEST(SessionRange, ADisabledMarketOrEqualHoursWriteBlanksAndDrawNothing) {
     }
     EXPECT_EQ(host->Objects().Count(), 0);
     EXPECT_EQ(vqxtest::Line(*host, UpLine), std::vector<double>(n, kBlank));
+    EXPECT_EQ(host->CallCount("SeriesBarCount") + host->CallCount("SeriesBarAt") + host->CallCount("SeriesTime"), 0u);
+
+    // One market with hours of its own searches once per week.
+    host->ResetCallCounts();
+    ChangeSettings(*host, {{"NY end hour", "17"}}, nullptr);
+    EXPECT_EQ(host->CallCount("SeriesBarAt"), 2u);
     EXPECT_NO_VIOLATIONS(*host);
 }
 
