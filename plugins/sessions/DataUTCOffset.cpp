@@ -1,6 +1,7 @@
 #include "DataUTCOffset.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "CalendarDates.h"
@@ -16,6 +17,27 @@ namespace {
 
 constexpr int32_t SearchMinutes = 60;
 constexpr int64_t SearchReach = 130;
+constexpr double HourDays = 1.0 / 24.0;
+
+// Week key k's offset comes only from a week opening that lies within k's
+// own span (Saturday 00:00 to Friday 24:00 of data time), found by the search
+// or, for the bars before the chart's first weekend, from the week after.
+// CachedDataOffset holds for the bars of CachedWeekKey from CachedWeekOpen on.
+// A feed east of about UTC+3 closes its week on Saturday morning, so those
+// bars carry the next key but lie before that key's opening: they take the
+// offset of the week they close, kept apart in ClosingBars so that the key's
+// own offset is not fixed by them.
+// Every value here is read from bar times of the 60-minute series up to a
+// bar the search reached; bars that arrive later lie beyond Until or
+// CachedWeekOpen's week, and a settings change forgets all of it.
+TDateTime CachedWeekOpen = 0;
+
+struct TClosingBars {
+    int64_t WeekKey = -1;
+    TDateTime Until = 0;  // bars of the key before this time belong to the closing week
+    int32_t Offset = 0;
+};
+TClosingBars ClosingBars;
 
 // A failed search repeated with the same week, series length and starting
 // bar reads the same bar times again; remember it instead.
@@ -32,11 +54,10 @@ int32_t RoundHalfEven(double x) {
     return static_cast<int32_t>(r);
 }
 
-// Open time of the week that holds bar rc of the series, found by the gap
-// before it; false when no gap lies within reach on either side.
-bool FindWeekOpen(const std::string& symbol, int32_t n, int32_t rc, TDateTime& weekOpen) {
+// Open time of the newest week opening at or before bar rc of the series,
+// within reach.
+bool FindOlderWeekOpen(const std::string& symbol, int32_t n, int32_t rc, TDateTime& weekOpen) {
     TDateTime newer = SeriesTime(symbol, SearchMinutes, rc);
-    const TDateTime atStart = newer;
     for (int64_t i = rc; i + 1 < n && i - rc <= SearchReach; ++i) {
         const TDateTime older = SeriesTime(symbol, SearchMinutes, static_cast<int32_t>(i + 1));
         if (IsWeekGap(newer, older)) {
@@ -45,16 +66,31 @@ bool FindWeekOpen(const std::string& symbol, int32_t n, int32_t rc, TDateTime& w
         }
         newer = older;
     }
-    TDateTime older = atStart;
+    return false;
+}
+
+// Open time of the oldest week opening after bar rc of the series, within
+// reach. Either way Until is where the bars of rc's week are known to end:
+// the opening found, or the end of the newest bar read.
+bool FindNewerWeekOpen(const std::string& symbol, int32_t rc, TDateTime& weekOpen, TDateTime& Until) {
+    TDateTime older = SeriesTime(symbol, SearchMinutes, rc);
+    Until = older + HourDays;
     for (int64_t h = rc; h >= 1 && rc - h <= SearchReach; --h) {
         const TDateTime next = SeriesTime(symbol, SearchMinutes, static_cast<int32_t>(h - 1));
         if (IsWeekGap(next, older)) {
-            weekOpen = next;
+            weekOpen = Until = next;
             return true;
         }
         older = next;
+        Until = next + HourDays;
     }
     return false;
+}
+
+void KeepWeek(int64_t key, TDateTime weekOpen, int32_t offset) {
+    CachedDataOffset = offset;
+    CachedWeekKey = key;
+    CachedWeekOpen = weekOpen;
 }
 
 }  // namespace
@@ -67,6 +103,7 @@ void DeclareDataOffsetSettings(std::string_view AutoDetectName) {
 
 void ForgetDetectedWeek() {
     CachedWeekKey = -1;
+    ClosingBars = TClosingBars{};
     LastFailure = TFailedSearch{};
 }
 
@@ -88,7 +125,8 @@ int32_t DetectDataUTCOffset(int32_t BarIndex) { return DetectDataUTCOffsetAt(Bar
 int32_t DetectDataUTCOffsetAt(TDateTime BarOpenTime) {
     if (AutoDetectDataOffset == 0) return ManualDataOffset;
     const int64_t key = WeekKey(BarOpenTime);
-    if (key == CachedWeekKey) return CachedDataOffset;
+    if (key == CachedWeekKey && BarOpenTime >= CachedWeekOpen) return CachedDataOffset;
+    if (key == ClosingBars.WeekKey && BarOpenTime < ClosingBars.Until) return ClosingBars.Offset;
 
     const std::string symbol = ChartSymbol();
     const int32_t n = SeriesBarCount(symbol, SearchMinutes);
@@ -97,13 +135,25 @@ int32_t DetectDataUTCOffsetAt(TDateTime BarOpenTime) {
     if (LastFailure.WeekKey == key && LastFailure.SeriesCount == n && LastFailure.StartBar == rc)
         return CachedDataOffset;
 
-    TDateTime weekOpen = 0;
-    if (!FindWeekOpen(symbol, n, rc, weekOpen)) {
+    TDateTime older = 0, newer = 0, until = 0;
+    const bool hasOlder = FindOlderWeekOpen(symbol, n, rc, older);
+    if (hasOlder && WeekKey(older) == key) {
+        KeepWeek(key, older, WeekOpenOffset(older));
+        return CachedDataOffset;
+    }
+    const bool hasNewer = FindNewerWeekOpen(symbol, rc, newer, until);
+    if (hasOlder) {
+        // The bar closes the week that opened under an earlier key.
+        ClosingBars = TClosingBars{key, until, WeekOpenOffset(older)};
+        if (hasNewer && WeekKey(newer) == key) KeepWeek(key, newer, WeekOpenOffset(newer));
+        return ClosingBars.Offset;
+    }
+    if (!hasNewer) {
         LastFailure = TFailedSearch{key, n, rc};
         return CachedDataOffset;
     }
-    CachedDataOffset = WeekOpenOffset(weekOpen);
-    CachedWeekKey = key;
+    // No weekend behind the bar: the week after it serves all of the key.
+    KeepWeek(key, -std::numeric_limits<double>::infinity(), WeekOpenOffset(newer));
     return CachedDataOffset;
 }
 

@@ -178,7 +178,11 @@ TEST(JapanTime, HourlyLabelsReadJapanTimeInEveryFeed) {
     east.Weeks = 3;
     east.PeriodMinutes = 5;
     feeds.push_back(FixedOffsetFeed("UTC+13", east, 13));
-    const char* names[] = {"broker spring", "New York", "Tokyo", "EET", "broker autumn", "UTC+13"};
+    // Sydney closes the week on Saturday morning and shifts in the weekends of 6 April and 5 October.
+    feeds.push_back(Feed(standin::TDataTimeZone::Sydney, "2024-03-23 00:00", 4));
+    feeds.push_back(Feed(standin::TDataTimeZone::Sydney, "2024-09-21 00:00", 4));
+    const char* names[] = {"broker spring", "New York", "Tokyo", "EET", "broker autumn", "UTC+13",
+                           "Sydney, April", "Sydney, October"};
     for (size_t f = 0; f < feeds.size(); ++f) {
         SCOPED_TRACE(names[f]);
         const TFeed& feed = feeds[f];

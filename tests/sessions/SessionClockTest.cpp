@@ -206,24 +206,38 @@ TEST(SessionClock, TheJapanDateChangesAtFifteenUTC) {
 }
 
 // The same market at the same moment, whatever clock the feed is stamped in.
+// A Sydney or Tokyo clock closes the week on Saturday morning; Sydney's
+// shifts by an hour in the weekends of 6 April and 5 October 2024.
 TEST(SessionClock, FeedsInOtherClocksGiveTheSameLinesAsUTC) {
-    standin::TSampleOptions options;
-    options.StartUTC = At("2024-01-06 00:00");
-    options.Weeks = 3;
-    options.PeriodMinutes = 15;
-    options.Zone = standin::TDataTimeZone::UTC;
-    auto utc = vqxtest::Load(kClock);
-    ASSERT_TRUE(utc);
-    vqxtest::RunFull(*utc, standin::GenerateSample(options), 15);
-    for (auto zone : {standin::TDataTimeZone::BrokerUSDst, standin::TDataTimeZone::NewYork,
-                      standin::TDataTimeZone::Tokyo, standin::TDataTimeZone::EET}) {
-        options.Zone = zone;
-        auto host = vqxtest::Load(kClock);
-        ASSERT_TRUE(host);
-        vqxtest::RunFull(*host, standin::GenerateSample(options), 15);
-        ASSERT_EQ(host->ChartBarCount(), utc->ChartBarCount());
-        EXPECT_TRUE(vqxtest::SameBuffers(*host, *utc)) << "zone " << static_cast<int>(zone);
-        EXPECT_NO_VIOLATIONS(*host);
+    using Zone = standin::TDataTimeZone;
+    const struct {
+        const char* start;
+        int weeks;
+        std::vector<Zone> zones;
+    } cases[] = {
+        {"2024-01-06 00:00", 3, {Zone::BrokerUSDst, Zone::NewYork, Zone::Tokyo, Zone::EET, Zone::Sydney}},
+        {"2024-03-23 00:00", 4, {Zone::Sydney, Zone::Tokyo}},
+        {"2024-09-21 00:00", 4, {Zone::Sydney}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        standin::TSampleOptions options;
+        options.StartUTC = At(c.start);
+        options.Weeks = c.weeks;
+        options.PeriodMinutes = 15;
+        options.Zone = Zone::UTC;
+        auto utc = vqxtest::Load(kClock);
+        ASSERT_TRUE(utc);
+        vqxtest::RunFull(*utc, standin::GenerateSample(options), 15);
+        for (auto zone : c.zones) {
+            options.Zone = zone;
+            auto host = vqxtest::Load(kClock);
+            ASSERT_TRUE(host);
+            vqxtest::RunFull(*host, standin::GenerateSample(options), 15);
+            ASSERT_EQ(host->ChartBarCount(), utc->ChartBarCount());
+            EXPECT_TRUE(vqxtest::SameBuffers(*host, *utc)) << "zone " << static_cast<int>(zone);
+            EXPECT_NO_VIOLATIONS(*host);
+        }
     }
 }
 
@@ -307,19 +321,31 @@ TEST(SessionClock, HoursAtTwentyFourAndAcrossMidnight) {
     EXPECT_NO_VIOLATIONS(*host);
 }
 
+// Also where a week's Saturday bars carry the next week's key: a Sydney
+// clock across the April switch, a Tokyo clock with a Monday holiday.
 TEST(SessionClock, AnyCallingOrderGivesTheSameLines) {
-    standin::TSampleOptions options;
-    options.PeriodMinutes = 30;
-    options.Weeks = 2;
-    const auto bars = standin::GenerateSample(options);
-    auto forward = vqxtest::Load(kClock);
-    auto backward = vqxtest::Load(kClock);
-    ASSERT_TRUE(forward && backward);
-    vqxtest::RunFull(*forward, bars, 30);
-    backward->SetMarket(standin::TMarket(bars, 30), 30);
-    for (int32_t i = 0; i < backward->ChartBarCount(); ++i) backward->Calculate(i);
-    EXPECT_TRUE(vqxtest::SameBuffers(*forward, *backward));
-    EXPECT_NO_VIOLATIONS(*backward);
+    standin::TSampleOptions broker;
+    broker.PeriodMinutes = 30;
+    broker.Weeks = 2;
+    standin::TSampleOptions sydney = broker;
+    sydney.StartUTC = At("2024-03-23 00:00");
+    sydney.Weeks = 4;
+    sydney.Zone = standin::TDataTimeZone::Sydney;
+    standin::TSampleOptions tokyo = sydney;
+    tokyo.Zone = standin::TDataTimeZone::Tokyo;
+    tokyo.Holiday = true;
+    for (const auto& options : {broker, sydney, tokyo}) {
+        SCOPED_TRACE(static_cast<int>(options.Zone));
+        const auto bars = standin::GenerateSample(options);
+        auto forward = vqxtest::Load(kClock);
+        auto backward = vqxtest::Load(kClock);
+        ASSERT_TRUE(forward && backward);
+        vqxtest::RunFull(*forward, bars, 30);
+        backward->SetMarket(standin::TMarket(bars, 30), 30);
+        for (int32_t i = 0; i < backward->ChartBarCount(); ++i) backward->Calculate(i);
+        EXPECT_TRUE(vqxtest::SameBuffers(*forward, *backward));
+        EXPECT_NO_VIOLATIONS(*backward);
+    }
 }
 
 }  // namespace

@@ -333,8 +333,13 @@ TEST(SessionRange, BoxesAndArrowsOverWholeWeeksOfFeeds) {
     newYork.Weeks = 3;
     newYork.PeriodMinutes = 15;
     newYork.Zone = standin::TDataTimeZone::NewYork;
+    // Sydney closes its week on Saturday morning and shifts in the weekend of 6 April.
+    standin::TSampleOptions sydney = newYork;
+    sydney.StartUTC = At("2024-03-23 00:00");
+    sydney.Weeks = 4;
+    sydney.Zone = standin::TDataTimeZone::Sydney;
     const TFeed feeds[] = {BrokerWeeks("2024-01-06 00:00", 2), BrokerWeeks("2024-10-19 00:00", 3),
-                           ZoneFeed("New York", newYork)};
+                           ZoneFeed("New York", newYork), ZoneFeed("Sydney", sydney)};
     for (const TFeed& feed : feeds) {
         SCOPED_TRACE(feed.Name + " from " + standin::FormatDateTime(feed.Bars.front().Time));
         auto host = RangeOn(feed.Bars, feed.BasePeriod);

@@ -3,6 +3,7 @@
 // into this program and served by the stand-in host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -162,6 +163,14 @@ TEST_F(TimeZoneComponent, DetectedOffsetOfEveryBarOfEachFeed) {
         feeds.push_back(ZoneFeed(std::string(name) + " autumn", autumn));
     }
     for (int hours : {-12, 12, 13, 14}) feeds.push_back(FixedOffsetFeed("UTC" + std::to_string(hours), spring, hours));
+    // Sydney closes its week on Saturday morning, on both sides of each Australian switch.
+    standin::TSampleOptions sydney = spring;
+    sydney.Zone = Zone::Sydney;
+    sydney.Weeks = 4;
+    sydney.StartUTC = At("2024-03-23 00:00");
+    feeds.push_back(ZoneFeed("Sydney, April", sydney));
+    sydney.StartUTC = At("2024-09-21 00:00");
+    feeds.push_back(ZoneFeed("Sydney, October", sydney));
     standin::TSampleOptions holiday = spring;
     holiday.Zone = Zone::BrokerUSDst;
     holiday.Holiday = true;
@@ -185,6 +194,40 @@ TEST_F(TimeZoneComponent, DetectedOffsetOfEveryBarOfEachFeed) {
             if (got != want && ++wrong <= 3)
                 ADD_FAILURE() << "bar " << standin::FormatDateTime(host.Market().BaseBars()[n - 1 - index].Time)
                               << ": " << got << ", expected " << want;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    EXPECT_EQ(host.Violations().Count(), 0u) << host.Violations().Summary();
+}
+
+// Tokyo closes its week on Saturday morning. The holiday week opens on
+// Tuesday 00:00, which reads as 0 - 21 + 24 = 3 in US summer time, and the
+// first week, with no weekend behind it, takes that; the holiday week's
+// Saturday bars close it, and the normal week after keeps its own 9.
+TEST_F(TimeZoneComponent, AfterAMondayHolidayOnATokyoFeedTheNextWeekKeepsItsOwnOffset) {
+    standin::TSampleOptions options;
+    options.StartUTC = At("2024-03-02 00:00");
+    options.Weeks = 4;
+    options.PeriodMinutes = 5;
+    options.Zone = standin::TDataTimeZone::Tokyo;
+    options.Holiday = true;
+    const TFeed feed = ZoneFeed("Tokyo", options);
+    Show(feed.Bars, feed.BasePeriod);
+    const double normalWeekOpen = At("2024-03-18 06:00");  // Sunday 17:00 in New York
+    ASSERT_EQ(std::count_if(feed.Bars.begin(), feed.Bars.end(), [&](const TBar& b) { return b.Time == normalWeekOpen; }),
+              1);
+    for (const bool backwards : {false, true}) {
+        SCOPED_TRACE(backwards ? "newest bar first" : "oldest bar first");
+        CachedDataOffset = 0;
+        ForgetDetectedWeek();
+        const auto n = static_cast<int32_t>(feed.Bars.size());
+        int wrong = 0;
+        for (int32_t k = 0; k < n; ++k) {
+            const int32_t index = backwards ? k : n - 1 - k;
+            const double time = feed.Bars[static_cast<size_t>(n - 1 - index)].Time;
+            const int want = time < normalWeekOpen ? 3 : 9;
+            const int got = DetectDataUTCOffset(index);
+            if (got != want && ++wrong <= 3) ADD_FAILURE() << standin::FormatDateTime(time) << ": " << got;
         }
         EXPECT_EQ(wrong, 0);
     }
@@ -228,6 +271,18 @@ TEST_F(TimeZoneComponent, AGapOfExactlyOneAndAHalfDaysIsNoWeekend) {
     // An hour more, and Monday 00:00 during US summer time opens the week: 0 - 21 + 24.
     Show(Joined(Hourly("2024-03-04 00:00", 132), Hourly("2024-03-11 00:00", 20)), 60);
     EXPECT_EQ(DetectDataUTCOffset(0), 3);
+
+    // Day 32768, Sunday 17 September 1989, starts a binade: Friday 14:00 and
+    // Sunday 02:00 lie 1.500000000003638 days apart as Doubles.
+    ForgetDetectedWeek();
+    CachedDataOffset = 0;
+    Show(Joined(Hourly("1989-09-11 00:00", 111), Hourly("1989-09-17 02:00", 20)), 60);
+    ASSERT_GT(host.Market().BaseBars()[111].Time - host.Market().BaseBars()[110].Time, 1.5);
+    EXPECT_EQ(DetectDataUTCOffset(0), 0);
+    EXPECT_EQ(CachedWeekKey, -1);
+    // An hour more, and Sunday 02:00 in US summer time opens the week: 2 - 21 + 24.
+    Show(Joined(Hourly("1989-09-11 00:00", 110), Hourly("1989-09-17 02:00", 20)), 60);
+    EXPECT_EQ(DetectDataUTCOffset(0), 5);
     EXPECT_EQ(host.Violations().Count(), 0u) << host.Violations().Summary();
 }
 
@@ -261,16 +316,22 @@ TEST_F(TimeZoneComponent, AFailedSearchIsRepeatedAtTheNextCallForTheWeekAndASucc
 }
 
 TEST_F(TimeZoneComponent, AFullPassSearchesOncePerWeekWithinTheReadLimit) {
-    standin::TSampleOptions options;
-    options.PeriodMinutes = 5;
-    options.Weeks = 3;
-    Show(standin::GenerateSample(options), 5);
-    std::set<int64_t> weeks;
-    for (const TBar& bar : host.Market().BaseBars()) weeks.insert(static_cast<int64_t>(bar.Time) / 7);
-    host.ResetCallCounts();
-    for (int32_t i = host.ChartBarCount() - 1; i >= 0; --i) DetectDataUTCOffset(i);
-    EXPECT_EQ(host.CallCount("SeriesBarAt"), weeks.size());
-    EXPECT_LE(host.CallCount("SeriesTime"), weeks.size() * 2 * 131 * 2);
+    // On a Sydney clock each week's Saturday bars carry the next week's key.
+    for (const auto zone : {standin::TDataTimeZone::BrokerUSDst, standin::TDataTimeZone::Sydney}) {
+        SCOPED_TRACE(static_cast<int>(zone));
+        standin::TSampleOptions options;
+        options.PeriodMinutes = 5;
+        options.Weeks = 3;
+        options.Zone = zone;
+        Show(standin::GenerateSample(options), 5);
+        ForgetDetectedWeek();
+        std::set<int64_t> weeks;
+        for (const TBar& bar : host.Market().BaseBars()) weeks.insert(static_cast<int64_t>(bar.Time) / 7);
+        host.ResetCallCounts();
+        for (int32_t i = host.ChartBarCount() - 1; i >= 0; --i) DetectDataUTCOffset(i);
+        EXPECT_EQ(host.CallCount("SeriesBarAt"), weeks.size());
+        EXPECT_LE(host.CallCount("SeriesTime"), weeks.size() * 2 * 131 * 2);
+    }
 }
 
 TEST_F(TimeZoneComponent, WithDetectionOffTheManualOffsetIsUsedAndTheCacheLeftAlone) {
