@@ -1,7 +1,7 @@
 // The day's open, high and low with two bands around the open: the average
 // daily range and the daily average true range, each times a multiplier,
 // and marks on the first chart bar of a day that reaches a band edge. Every
-// value comes from the host's daily series; nothing is kept between calls.
+// value comes from the host's daily series.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -76,6 +76,40 @@ bool HoldsDaysBefore(const TDailySeries& day, int32_t b, int32_t Period) {
     return static_cast<int64_t>(b) + Period < day.Count;
 }
 
+// False when "Require full period" finds too few days older than day b.
+bool DayIsDrawn(const TDailySeries& day, int32_t b) {
+    return RequireFullPeriod == 0 || (HoldsDaysBefore(day, b, ADRPeriod) && HoldsDaysBefore(day, b, ATRPeriod));
+}
+
+// In live use a chart bar keeps the day's high and low as they stood at its
+// last call. When index is the first chart bar of its day, the day before
+// has closed: its chart bars get its final high and low, as a full
+// recalculation draws them. Done once per closed day and bar count; a later
+// call for one of those bars reads the closed day's final values itself,
+// and a host that changes history changes the bar count or recalculates.
+struct TClosedDay {
+    int32_t Bars = -1;
+    TDateTime Open = 0;
+};
+TClosedDay Finished;
+
+void FinishClosedDay(const TDailySeries& day, int32_t index, int32_t bars, TDateTime dayOpenTime) {
+    if (ShowDayHighLow == 0 || static_cast<int64_t>(index) + 1 >= bars) return;
+    const TDateTime before = BarTime(index + 1);
+    if (!(before < dayOpenTime)) return;
+    const int32_t closed = SeriesBarAt(day.Symbol, Daily, before, 0);
+    if (closed < 0 || closed >= day.Count) return;
+    const TDateTime closedOpen = SeriesTime(day.Symbol, Daily, closed);
+    if (Finished.Bars == bars && Finished.Open == closedOpen) return;
+    Finished = {bars, closedOpen};
+    if (!DayIsDrawn(day, closed)) return;
+    const double high = SeriesHigh(day.Symbol, Daily, closed), low = SeriesLow(day.Symbol, Daily, closed);
+    for (int32_t j = index + 1; j < bars && BarTime(j) >= closedOpen; ++j) {
+        DayHighLine->SetValue(j, high);
+        DayLowLine->SetValue(j, low);
+    }
+}
+
 // A band edge, or BlankValue where a multiplier without bounds overflows it.
 double BandEdge(double dayOpen, double average, double multiplier, double side) {
     const double edge = dayOpen + side * (average * multiplier);
@@ -85,8 +119,7 @@ double BandEdge(double dayOpen, double average, double multiplier, double side) 
 // The newest chart bar of the day before index: the chart-period bar holding
 // the day's open time. When no bar opens right at midnight the host gives the
 // bar before it, which belongs to the day before.
-int32_t FirstBarOfDay(const TDailySeries& day, int32_t b, int32_t index, int32_t bars) {
-    const TDateTime dayOpenTime = SeriesTime(day.Symbol, Daily, b);
+int32_t FirstBarOfDay(const TDailySeries& day, TDateTime dayOpenTime, int32_t index, int32_t bars) {
     int32_t first = SeriesBarAt(day.Symbol, ChartPeriod(), dayOpenTime, 0);
     if (first < 0) return first;
     if (first >= bars) first = bars - 1;
@@ -216,7 +249,9 @@ void Plugin::Calculate(int32_t index) {
     if (b < 0) return;
     day.Count = SeriesBarCount(day.Symbol, Daily);
     if (b >= day.Count) return;
-    if (RequireFullPeriod != 0 && !(HoldsDaysBefore(day, b, ADRPeriod) && HoldsDaysBefore(day, b, ATRPeriod))) return;
+    const TDateTime dayOpenTime = SeriesTime(day.Symbol, Daily, b);
+    FinishClosedDay(day, index, bars, dayOpenTime);
+    if (!DayIsDrawn(day, b)) return;
 
     const double dayOpen = SeriesOpen(day.Symbol, Daily, b);
     const double dayHigh = SeriesHigh(day.Symbol, Daily, b);
@@ -244,7 +279,7 @@ void Plugin::Calculate(int32_t index) {
     }
 
     if (ShowHitArrows == 0 || (HitOnCloseOnly != 0 && index == 0)) return;
-    MarkHits(index, bars, FirstBarOfDay(day, b, index, bars), adrUpper, adrLower, atrUpper, atrLower);
+    MarkHits(index, bars, FirstBarOfDay(day, dayOpenTime, index, bars), adrUpper, adrLower, atrUpper, atrLower);
 }
 
 void Plugin::OnParamsChange() {}

@@ -326,11 +326,11 @@ TEST(ADRATRDayRange, FeedsWithSundaysHolidaysAndGapsMatchThePlainBands) {
     }
 }
 
-// The day's high and low come from the daily bar as it stands when a chart
-// bar is last calculated, so in a live replay each bar keeps the day's
-// extremes up to the first tick of the bar after it; everything else ends
-// as a full recalculation draws it.
-TEST(ADRATRDayRange, LiveReplayKeepsTheRunningDayHighAndLowOnOlderBars) {
+// In a live replay a bar of the current day keeps the day's extremes as
+// they stood up to the first tick of the bar after it; once a new day opens,
+// every bar of the day before carries its final high and low, so past days
+// and everything else end as a full recalculation draws them.
+TEST(ADRATRDayRange, LiveReplayKeepsRunningExtremesOnlyOnTheCurrentDay) {
     const auto bars = DaylightSavingFeed(5);
     for (int chart : {5, 15}) {
         SCOPED_TRACE(chart);
@@ -338,28 +338,34 @@ TEST(ADRATRDayRange, LiveReplayKeepsTheRunningDayHighAndLowOnOlderBars) {
         auto run = ReplayAndFull(kADR, bars, 5, chart, 1, settings);
         ASSERT_TRUE(run.Live && run.Full);
         ExpectBands(*run.Live, ReferenceBands(*run.Full, 3), false);
-        // Running extremes: the base bars of the day before the next chart
-        // bar, and that bar's first tick when it opens the same day.
         const auto chartBars = ChartBars(*run.Full);
         const auto n = static_cast<int32_t>(chartBars.size());
         const auto liveHigh = LineByPosition(*run.Live, 1), liveLow = LineByPosition(*run.Live, 2);
         const auto fullHigh = LineByPosition(*run.Full, 1);
-        size_t base = 0;
+        const double today = std::floor(bars.back().Time);
+        size_t base = 0, pastDays = 0, runningBars = 0;
         for (int32_t pos = 0; pos < n; ++pos) {
             if (fullHigh[static_cast<size_t>(pos)] == B) continue;
             const double day = std::floor(chartBars[pos].Time);
-            const double until = pos + 1 < n ? chartBars[pos + 1].Time : 1e300;
+            // Past days: all of the day's base bars. The current day: those
+            // before the next chart bar, and that bar's first tick.
+            const double next = pos + 1 < n ? chartBars[pos + 1].Time : 1e300;
+            const double until = day < today ? 1e300 : next;
             double high = -1e300, low = 1e300;
             for (const auto& b : bars)
                 if (std::floor(b.Time) == day && b.Time < until) high = std::max(high, b.High), low = std::min(low, b.Low);
-            while (base < bars.size() && bars[base].Time < until) ++base;
-            if (pos + 1 < n && std::floor(bars[base].Time) == day) {
+            while (base < bars.size() && bars[base].Time < next) ++base;
+            if (day == today && pos + 1 < n) {
                 const TBar tick = standin::TicksOf(bars[base], 4).front();
                 high = std::max(high, tick.High), low = std::min(low, tick.Low);
             }
             ASSERT_EQ(liveHigh[static_cast<size_t>(pos)], high) << "position " << pos;
             ASSERT_EQ(liveLow[static_cast<size_t>(pos)], low) << "position " << pos;
+            pastDays += day < today;
+            runningBars += day == today && liveHigh[static_cast<size_t>(pos)] != fullHigh[static_cast<size_t>(pos)];
         }
+        EXPECT_GT(pastDays, 0u);
+        EXPECT_GT(runningBars, 0u) << "the feed's last day never set a new high";
         EXPECT_NO_VIOLATIONS(*run.Live);
     }
 }
@@ -379,6 +385,30 @@ TEST(ADRATRDayRange, APassReadsEachEarlierBarOfTheDayOnce) {
     EXPECT_LT(perBar, 3.0);
     // The marks still match the plain computation over the same bars.
     ExpectBands(*host, ReferenceBands(*host, 14));
+    EXPECT_NO_VIOLATIONS(*host);
+}
+
+// The closed day is rewritten once, when its next day's first bar comes:
+// the later ticks of that bar cost what any tick costs.
+TEST(ADRATRDayRange, TicksOnANewDaysFirstBarDoNotRewriteTheDayBefore) {
+    standin::TSampleOptions sample;
+    sample.Weeks = 1;
+    auto bars = standin::GenerateSample(sample);
+    // End on the first bar of the week's last day.
+    const double lastDay = std::floor(bars.back().Time);
+    while (std::floor(bars[bars.size() - 2].Time) == lastDay) bars.pop_back();
+    auto host = vqxtest::Load(kADR);
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(host->WriteSetting("Require full period", "false", nullptr));
+    host->SetMarket(standin::TMarket(bars, 1), 1);
+    standin::LiveReplay(*host, {static_cast<int32_t>(bars.size()) - 2000, 2});
+    const auto high = Line(*host, 1);
+    const auto& daily = *host->Market().Series(1440);
+    for (int32_t i = 1; i < 1000; ++i) ASSERT_EQ(high[static_cast<size_t>(i)], daily.At(1).High) << "bar " << i;
+    host->ResetCallCounts();
+    for (int tick = 0; tick < 10; ++tick) host->Calculate(0);
+    EXPECT_LE(host->CallCount("WriteBufferValue"), 10u * 22u);
+    EXPECT_LE(host->CallCount("BarTime"), 10u * 4u);
     EXPECT_NO_VIOLATIONS(*host);
 }
 

@@ -23,16 +23,21 @@ std::vector<std::vector<double>> AllBuffers(const standin::THost& host) {
 }
 
 ::testing::AssertionResult SameBuffers(const standin::THost& a, const standin::THost& b) {
+    return SameBuffers(a, b, [](int, int32_t) { return false; });
+}
+
+::testing::AssertionResult SameBuffers(const standin::THost& a, const standin::THost& b,
+                                       const std::function<bool(int, int32_t)>& Skipped) {
     const auto x = AllBuffers(a), y = AllBuffers(b);
     if (x.size() != y.size()) return ::testing::AssertionFailure() << "buffer counts differ";
     for (size_t k = 0; k < x.size(); ++k) {
         if (x[k].size() != y[k].size())
             return ::testing::AssertionFailure() << "buffer " << k << " lengths " << x[k].size() << " vs " << y[k].size();
+        const int line = a.Registration().LineOfBuffer(a.Registration().Buffers[k]);
         for (size_t i = 0; i < x[k].size(); ++i)
-            if (std::memcmp(&x[k][i], &y[k][i], sizeof(double)) != 0)
-                return ::testing::AssertionFailure()
-                       << "buffer " << k << " (line " << a.Registration().LineOfBuffer(a.Registration().Buffers[k])
-                       << ") differs at bar index " << i << ": " << x[k][i] << " vs " << y[k][i];
+            if (std::memcmp(&x[k][i], &y[k][i], sizeof(double)) != 0 && !Skipped(line, static_cast<int32_t>(i)))
+                return ::testing::AssertionFailure() << "buffer " << k << " (line " << line << ") differs at bar index "
+                                                     << i << ": " << x[k][i] << " vs " << y[k][i];
     }
     return ::testing::AssertionSuccess();
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ std::vector<std::vector<double>> AllBuffers(const standin::THost& host);
 
 // Equal bit for bit, so that NaN, -0.0 and blanks all compare as they should.
 ::testing::AssertionResult SameBuffers(const standin::THost& a, const standin::THost& b);
+// The same, leaving out the values for which Skipped(line, bar index) holds
+// (line -1 for a hidden buffer).
+::testing::AssertionResult SameBuffers(const standin::THost& a, const standin::THost& b,
+                                       const std::function<bool(int, int32_t)>& Skipped);
 
 // A line's values by bar index, newest first.
 std::vector<double> Line(const standin::THost& host, int line);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <set>
 #include <sstream>
@@ -34,14 +35,31 @@ const std::map<std::string, std::string> kReplayExceptions = {
     {"Velmor-FVG-QX",
      "zones keep their display slot from one new bar to the next, so a zone's line depends on when it appeared; "
      "the same zones are drawn, on other slots (tests/levels-volume-structure/FVGTest.cpp compares them)"},
-    {"Velmor-ADRATRDayRange-QX",
-     "the day high and low lines take the daily bar as it stands when a chart bar is last calculated, so older bars "
-     "of a day keep its running extremes; every other line ends as in a full recalculation "
-     "(tests/period-levels/ADRATRDayRangeTest.cpp checks both)"},
     {"Velmor-WeeklyOpenGap-QX",
      "a bar is drawn while it is within the newest 5000 bars and keeps its values once newer bars push it past them, "
      "where a full recalculation leaves it blank (tests/period-levels/WeeklyOpenGapTest.cpp checks both)"},
 };
+
+// Plug-ins whose live replay ends equal to a full recalculation except on
+// some lines at the bars of the newest day, with why.
+struct TNewestDayLines {
+    std::set<int> Lines;
+    std::string Why;
+};
+const std::map<std::string, TNewestDayLines> kNewestDayExceptions = {
+    {"Velmor-ADRATRDayRange-QX",
+     {{1, 2},
+      "the day high and low lines take the daily bar as it stands when a chart bar is last calculated, so the older "
+      "bars of the day still forming keep its running extremes; once a day has closed its bars carry its final high "
+      "and low (tests/period-levels/ADRATRDayRangeTest.cpp checks both)"}},
+};
+
+// Whether a chart bar lies on the calendar day of the newest one, the day
+// of the host's newest daily bar.
+bool OnNewestDay(const standin::THost& host, int32_t barIndex) {
+    const auto& chart = *host.ChartSeries();
+    return std::floor(chart.At(barIndex).Time) == std::floor(chart.At(0).Time);
+}
 
 const std::vector<vqxtest::TStandardChart>& Charts() {
     static const std::vector<vqxtest::TStandardChart> charts = vqxtest::StandardCharts();
@@ -113,7 +131,12 @@ void RunEveryChart(const std::string& plugin, const std::vector<std::pair<std::s
         const auto n = static_cast<int32_t>(chart.Bars.size());
         standin::LiveReplay(*live, {n > 600 ? n - 400 : 1, 3});
         EXPECT_NO_VIOLATIONS(*live);
-        if (!kReplayExceptions.count(plugin)) {
+        if (const auto newestDay = kNewestDayExceptions.find(plugin); newestDay != kNewestDayExceptions.end()) {
+            const auto& lines = newestDay->second.Lines;
+            EXPECT_TRUE(vqxtest::SameBuffers(*live, *full, [&](int line, int32_t bar) {
+                return lines.count(line) && OnNewestDay(*full, bar);
+            }));
+        } else if (!kReplayExceptions.count(plugin)) {
             EXPECT_TRUE(vqxtest::SameBuffers(*live, *full));
         }
     }
