@@ -173,6 +173,7 @@ void Plugin::Calculate(int32_t index) {
     const int32_t n = BarCount();
     if (n < 2) return;
     if (n != LastBarCount) {
+        for (const auto& pool : SlotBuffers) BlankAgedLevelBars(pool, LookbackBars, LastBarCount, n);
         if (LastBarCount < 0) ResetRoundLines();
         UpdateRoundLines();
         LastBarCount = n;

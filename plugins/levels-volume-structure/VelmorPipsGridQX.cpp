@@ -244,6 +244,7 @@ void Plugin::Calculate(int32_t index) {
     const int32_t n = BarCount();
     if (n < 2) return;
     if (n != LastBarCount) {
+        for (const auto& pool : SlotBuffers) BlankAgedLevelBars(pool, LookbackBars, LastBarCount, n);
         if (static_cast<int64_t>(n) == static_cast<int64_t>(LastBarCount) + 1) {
             CountRebound(1);
         } else {

@@ -302,6 +302,34 @@ TEST(Kiriban, LinesCoverOnlyTheLookbackBars) {
     EXPECT_NO_VIOLATIONS(*host);
 }
 
+// In live use too: each new bar blanks the bar it pushes past the range,
+// and so do several at once.
+TEST(Kiriban, BarsPushedPastTheLookbackLoseTheirLines) {
+    standin::TSampleOptions sample;
+    sample.Weeks = 1;
+    const auto bars = standin::GenerateSample(sample);
+    const auto n = static_cast<int32_t>(bars.size());
+    const TSettings settings = {{"Lookback bars", "100"}, {"Show minor lines", "true"}, {"Pips above and below price", "40"}};
+    auto live = LoadKiriban(settings);
+    ASSERT_TRUE(live);
+    live->SetMarket(standin::TMarket(bars, 1), 1);
+    standin::LiveReplay(*live, {n - 300, 3});
+    EXPECT_TRUE(vqxtest::LevelsSpanTheLookbackOnly(*live, 0, 64, 100));
+    EXPECT_EQ(PoolPips(*live, 2).size(), 7u);
+    EXPECT_NO_VIOLATIONS(*live);
+
+    auto host = LoadKiriban(settings);
+    ASSERT_TRUE(host);
+    host->SetMarket(standin::TMarket(bars, 1), 1);
+    ShowFirstBars(*host, n - 3);
+    auto& market = host->Market();
+    for (int k = 0; k < 3; ++k) market.AppendBase(bars[static_cast<size_t>(market.VisibleBaseCount())]);
+    host->SyncChart();
+    for (int32_t index = 2; index >= 0; --index) host->Calculate(index);
+    EXPECT_TRUE(vqxtest::LevelsSpanTheLookbackOnly(*host, 0, 64, 100));
+    EXPECT_NO_VIOLATIONS(*host);
+}
+
 TEST(Kiriban, AOneBarChartWritesNothing) {
     auto host = LoadKiriban({});
     ASSERT_TRUE(host);

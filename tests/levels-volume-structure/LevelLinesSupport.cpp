@@ -34,6 +34,20 @@ std::vector<double> DrawnValuesAt(const standin::THost& host, int first, int cou
     return values;
 }
 
+::testing::AssertionResult LevelsSpanTheLookbackOnly(const standin::THost& host, int first, int count,
+                                                     int32_t lookback) {
+    for (int line = first; line < first + count; ++line) {
+        const double level = host.LineValue(line, 0);
+        for (int32_t bar = 1; bar < host.ChartBarCount(); ++bar) {
+            const double want = bar <= lookback ? level : host.Blank();
+            if (host.LineValue(line, bar) != want)
+                return ::testing::AssertionFailure()
+                       << "line " << line << " holds " << host.LineValue(line, bar) << " at bar " << bar << ", not " << want;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 std::vector<int64_t> InUnits(const std::vector<double>& values, double unit) {
     std::vector<int64_t> units;
     for (double v : values) units.push_back(static_cast<int64_t>(std::llround(v / unit)));

@@ -1,6 +1,8 @@
 // Driving the pooled level-line plug-ins bar by bar and reading their pools.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -20,6 +22,11 @@ void ShowNextBar(standin::THost& host);
 std::vector<double> LineValuesAt(const standin::THost& host, int first, int count, int32_t bar);
 // The same without the blanks, in line order.
 std::vector<double> DrawnValuesAt(const standin::THost& host, int first, int count, int32_t bar);
+// Whether each of the lines first .. first + count - 1 holds one value, a
+// level or the blank, from bar 0 to bar lookback, and the blank on every
+// older bar: what a grid drawn over the lookback range leaves.
+::testing::AssertionResult LevelsSpanTheLookbackOnly(const standin::THost& host, int first, int count,
+                                                     int32_t lookback);
 // Each drawn value as a whole number of units (level or pip numbers).
 std::vector<int64_t> InUnits(const std::vector<double>& values, double unit);
 

@@ -565,6 +565,34 @@ TEST(PipsGrid, LiveReplayOfASingleLevelEndsEqualToAFullRecalculation) {
     EXPECT_TRUE(sawRebounds) << "the sample gave no level with rebounds";
 }
 
+// Bars older than the lookback show no level, in live use too: each new bar
+// blanks the bar it pushes past the range, and so do several at once.
+TEST(PipsGrid, BarsPushedPastTheLookbackLoseTheirLevels) {
+    standin::TSampleOptions sample;
+    sample.Weeks = 1;
+    const auto bars = standin::GenerateSample(sample);
+    const auto n = static_cast<int32_t>(bars.size());
+    const TSettings settings = {{"Grid step (pips)", "1"}, {"Lookback bars", "100"}};
+    auto live = LoadGrid(settings);
+    ASSERT_TRUE(live);
+    live->SetMarket(standin::TMarket(bars, 1), 1);
+    standin::LiveReplay(*live, {n - 300, 3});
+    EXPECT_TRUE(vqxtest::LevelsSpanTheLookbackOnly(*live, 0, 90, 100));
+    EXPECT_EQ(DrawnValuesAt(*live, 0, 90, 0).size(), 41u);
+    EXPECT_NO_VIOLATIONS(*live);
+
+    auto host = LoadGrid(settings);
+    ASSERT_TRUE(host);
+    host->SetMarket(standin::TMarket(bars, 1), 1);
+    ShowFirstBars(*host, n - 3);
+    auto& market = host->Market();
+    for (int k = 0; k < 3; ++k) market.AppendBase(bars[static_cast<size_t>(market.VisibleBaseCount())]);
+    host->SyncChart();
+    for (int32_t index = 2; index >= 0; --index) host->Calculate(index);
+    EXPECT_TRUE(vqxtest::LevelsSpanTheLookbackOnly(*host, 0, 90, 100));
+    EXPECT_NO_VIOLATIONS(*host);
+}
+
 // A settings change rebuilds from nothing, whatever the chart went through.
 TEST(PipsGrid, AfterASettingsChangeALiveChartEqualsAFreshOne) {
     standin::TSampleOptions sample;
