@@ -69,13 +69,14 @@ void Plugin::Calculate(int32_t index) {
     const double D = DeviationPercent;
     const double Upper = (D / 100 + 1) * MA;
     const double Lower = (1 - D / 100) * MA;
-    // "Deviation %" has no bounds: a huge one gives no band rather than infinity.
-    if (!std::isfinite(Upper) || !std::isfinite(Lower)) return;
-    UpperLine->SetValue(index, Upper);
-    LowerLine->SetValue(index, Lower);
     if (ShowMiddle) MidLine->SetValue(index, MA);
+    // "Deviation %" has no bounds: a huge one gives no band rather than
+    // infinity, and a band that is not drawn cannot be touched.
+    const bool bandsFit = std::isfinite(Upper) && std::isfinite(Lower);
+    if (std::isfinite(Upper)) UpperLine->SetValue(index, Upper);
+    if (std::isfinite(Lower)) LowerLine->SetValue(index, Lower);
 
-    if (!ShowSignals || !MarkableBar(index)) return;
+    if (!bandsFit || !ShowSignals || !MarkableBar(index)) return;
     const double PrevUpper = UpperLine->GetValue(index + 1);
     const double PrevLower = LowerLine->GetValue(index + 1);
     if (PrevUpper == BlankValue || PrevLower == BlankValue) return;

@@ -249,18 +249,30 @@ TEST(Envelope, AnAverageOfZeroDrawsNothing) {
     EXPECT_NO_VIOLATIONS(*host);
 }
 
-TEST(Envelope, AHugeDeviationGivesBlanksNotInfinity) {
+TEST(Envelope, AHugeDeviationBlanksTheBandsButKeepsTheAverage) {
     // Gold at about 2170: a deviation of 1e308 % puts the bands beyond the largest Double.
     auto bars = stftest::WeekendChart(30);
     for (auto& bar : bars)
         for (double* price : {&bar.Open, &bar.High, &bar.Low, &bar.Close}) *price *= 2000;
-    auto host = vqxtest::Load(kEnvelope);
-    ASSERT_TRUE(host);
-    stftest::RunWith(*host, bars, 15, {{"MA period", "3"}, {"Deviation %", "1e308"}});
-    for (int line = kUpper; line <= kDownArrow; ++line)
-        EXPECT_EQ(vqxtest::Line(*host, line), std::vector<double>(30, kBlank)) << line;
-    EXPECT_EQ(host->Violations().CountOf(standin::TViolationKind::NonFiniteValue), 0u);
-    EXPECT_NO_VIOLATIONS(*host);
+    for (const bool exponential : {false, true}) {
+        SCOPED_TRACE(exponential ? "EMA" : "SMA");
+        for (const char* deviation : {"1e308", "-1e308"}) {
+            SCOPED_TRACE(deviation);
+            auto host = vqxtest::Load(kEnvelope);
+            ASSERT_TRUE(host);
+            stftest::RunWith(*host, bars, 15,
+                             {{"MA period", "3"}, {"MA type", exponential ? "EMA" : "SMA"}, {"Deviation %", deviation}});
+            for (int line : {kUpper, kLower, kUpArrow, kDownArrow})
+                EXPECT_EQ(vqxtest::Line(*host, line), std::vector<double>(30, kBlank)) << line;
+            const auto closes = stftest::ClosesOf(bars);
+            stftest::ExpectSameLine(stftest::OldestFirst(vqxtest::Line(*host, kMid)),
+                                    exponential ? stftest::ExponentialAverage(closes, 3)
+                                                : stftest::SimpleAverage(closes, 3),
+                                    "mid");
+            EXPECT_EQ(host->Violations().CountOf(standin::TViolationKind::NonFiniteValue), 0u);
+            EXPECT_NO_VIOLATIONS(*host);
+        }
+    }
 }
 
 TEST(Envelope, ThePeriodAtItsUpperBoundGivesBlanksFast) {
