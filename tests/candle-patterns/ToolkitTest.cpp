@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "BarTable.h"
+#include "Drivers.h"
 #include "CandleTables.h"
 #include "PluginRun.h"
 
@@ -19,9 +20,10 @@ const char* kPinBar = "Velmor-PinBar-QX";
 const TCandle kLongBullishBar = {100.5, 108, 100, 107.5};
 
 std::unique_ptr<standin::THost> RunRows(const char* plugin, const std::vector<vqxtest::TRow>& rows, int period,
-                                        const stftest::TSettings& settings = {}) {
-    auto host = vqxtest::Load(plugin, QuarterStep());
-    if (host) stftest::RunWith(*host, vqxtest::Bars(rows), period, settings);
+                                        const stftest::TSettings& settings = {}, int chartPeriod = 0,
+                                        standin::THostOptions options = QuarterStep()) {
+    auto host = vqxtest::Load(plugin, options);
+    if (host) stftest::RunWith(*host, vqxtest::Bars(rows), period, settings, chartPeriod);
     return host;
 }
 
@@ -99,6 +101,85 @@ TEST(Yardstick, ALongestCountAveragesTheWholeHistoryWithoutOverflow) {
     stftest::RunWith(*whole, bars, 15, {{"Avg-range bars (4)", std::to_string(bars.size())}});
     EXPECT_TRUE(vqxtest::SameBuffers(*longest, *whole));
     EXPECT_NO_VIOLATIONS(*longest);
+}
+
+// Daily bars shown on a chart of days, weeks or months: weekly bars open on
+// Sunday 00:00 and some months on a Sunday, and there a Sunday bar is a
+// whole week or month, counted like any other. Bar 1 is the long bullish
+// marubozu, so its mark at 100 - A/4 shows the yardstick A.
+struct TChartPeriodCase {
+    const char* Name;
+    int ChartPeriod;
+    std::vector<vqxtest::TRow> Rows;
+    double A;  // 0: 50 price steps, too long for the body, so no mark
+    bool NoChartPeriod = false;
+};
+
+class YardstickOnLongCharts : public ::testing::TestWithParam<TChartPeriodCase> {};
+
+TEST_P(YardstickOnLongCharts, SkipsSundayBarsOnlyBelowAWeek) {
+    const auto& c = GetParam();
+    standin::THostOptions options = QuarterStep();
+    options.NoChartPeriod = c.NoChartPeriod;
+    auto host = RunRows(kMarubozu, c.Rows, 1440, {}, c.ChartPeriod, options);
+    ASSERT_TRUE(host);
+    ASSERT_EQ(host->ChartBarCount(), 6);
+    const std::vector<TMark> marks = c.A > 0 ? std::vector<TMark>{{0, 1, 100 - c.A / 4}} : std::vector<TMark>{};
+    EXPECT_TRUE(OnlyMarks(*host, {0, 1}, marks));
+    EXPECT_NO_VIOLATIONS(*host);
+}
+
+const std::vector<vqxtest::TRow> kWeeks = {
+    Row("2024-02-05 00:00", {100, 104, 100, 102}),  // range 4
+    Row("2024-02-12 00:00", {100, 106, 100, 103}),  // range 6
+    Row("2024-02-19 00:00", {100, 102, 100, 101}),  // range 2
+    Row("2024-02-26 00:00", {100, 106, 100, 105}),  // range 6
+    Row("2024-03-04 00:00", kLongBullishBar),       // range 8
+    Row("2024-03-11 00:00", {107, 108, 106, 107}),
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Periods, YardstickOnLongCharts,
+    ::testing::Values(
+        // Every week opens on a Sunday: (8 + 6 + 2 + 6) / 4.
+        TChartPeriodCase{"Weeks", 10080, kWeeks, 5.5},
+        // September 2024 opens on a Sunday, with a range of 10: (8 + 10 + 2 + 6) / 4,
+        // not (8 + 2 + 6 + 4) / 4 = 5 without it.
+        TChartPeriodCase{"Months",
+                         43200,
+                         {Row("2024-06-03 00:00", {100, 104, 100, 102}), Row("2024-07-03 00:00", {100, 106, 100, 103}),
+                          Row("2024-08-03 00:00", {100, 102, 100, 101}), Row("2024-09-03 00:00", {100, 110, 100, 101}),
+                          Row("2024-10-03 00:00", kLongBullishBar), Row("2024-11-04 00:00", {107, 108, 106, 107})},
+                         6.5},
+        // Days: the Sunday bar is left out, (8 + 6 + 6 + 4) / 4.
+        TChartPeriodCase{"Days",
+                         1440,
+                         {Row("2024-03-06 00:00", {100, 104, 100, 102}), Row("2024-03-07 00:00", {100, 106, 100, 103}),
+                          Row("2024-03-08 00:00", {100, 106, 100, 105}), Row("2024-03-10 00:00", {100, 102, 100, 101}),
+                          Row("2024-03-11 00:00", kLongBullishBar), Row("2024-03-12 00:00", {107, 108, 106, 107})},
+                         6.0},
+        // A host that reports no chart period stands for one minute.
+        TChartPeriodCase{"WeeksWithoutAReportedPeriod", 10080, kWeeks, 0.0, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// On a weekly chart the yardstick reads its few bars, not every bar back to
+// the oldest one.
+TEST(Yardstick, AWeeklyChartReadsFewBarsPerBar) {
+    std::vector<standin::TBar> bars;
+    const double monday = vqxtest::At("1970-01-05 00:00");
+    for (int k = 0; k < 3000; ++k) {
+        const double low = 100 + (k % 17), range = 2 + (k % 5);
+        bars.push_back({monday + 7.0 * k, low + range / 2, low + range, low, low + range / 3, 10});
+    }
+    auto host = vqxtest::Load(kMarubozu, QuarterStep());
+    ASSERT_TRUE(host);
+    host->SetMarket(standin::TMarket(bars, 1440), 10080);
+    host->ResetCallCounts();
+    standin::FullRecalculation(*host);
+    // A bar skipped as a Sunday bar costs its BarTime, one counted its BarHigh.
+    const double reads = static_cast<double>(host->CallCount("BarTime") + host->CallCount("BarHigh"));
+    EXPECT_LT(reads / host->ChartBarCount(), 10.0);
+    EXPECT_NO_VIOLATIONS(*host);
 }
 
 TEST(Marks, SitAQuarterOfTheYardstickBeyondTheBar) {
