@@ -72,16 +72,25 @@ bool PivotAt(TValues& V, int32_t Bar, int32_t NewestBar, int32_t n, bool Trough)
     return Trough ? (v < c && v < e && v < f) : (v > c && v > e && v > f);
 }
 
+// Where the search for the older pivot of candidate p starts: five bars
+// behind it, and on a higher timeframe not before the chart bars of the
+// candidate's own TF bar are passed, which all hold its value once that TF
+// bar has closed.
+int64_t SearchStart(const TLineTimeframe& Timeframe, int32_t p) {
+    int64_t first = static_cast<int64_t>(p) + 5;
+    TMtfCall& call = Timeframe.Call;
+    if (Timeframe.TF == call.ChartPeriod()) return first;
+    const int32_t s = TFBarOfChartBar(call, Timeframe.TF, p);
+    if (s < 0) return first;
+    return std::max<int64_t>(first, ChartShiftBeforeTFBar(call, Timeframe.TF, s));
+}
+
 // The older pivot of the same kind for candidate p: the first pivot in the
-// window decides. The window skips the candidate's own run of equal values,
-// which a line stepped from a higher timeframe spreads over many chart bars.
+// window decides.
 void SearchOlderPivot(TLineWindow& L, TIndexBuffer& Marks, int32_t p, int32_t index, int32_t n, int32_t Lookback,
-                      bool Trough, const TDivergenceGates* Gates) {
+                      bool Trough, const TDivergenceGates* Gates, const TLineTimeframe& Timeframe) {
     const double h = L(p);
-    const int64_t last = std::min<int64_t>(static_cast<int64_t>(p) + Lookback, static_cast<int64_t>(n) - 1);
-    int64_t beyondRun = static_cast<int64_t>(p) + 1;
-    while (beyondRun <= last && L(static_cast<int32_t>(beyondRun)) == h) ++beyondRun;
-    const int64_t first = std::max<int64_t>(static_cast<int64_t>(p) + 5, beyondRun);
+    const int64_t first = SearchStart(Timeframe, p);
     const int64_t windowEnd = static_cast<int64_t>(p) + Lookback;
     for (int64_t jj = first; jj <= windowEnd; ++jj) {
         if (jj >= n) return;
@@ -125,9 +134,9 @@ bool IsPivotBar(const TIndexBuffer& Values, int32_t Bar, int32_t NewestBar, bool
     return PivotAt(values, Bar, NewestBar, BarCount(), Trough);
 }
 
-void MarkDivergence(const TIndexBuffer& Line, TIndexBuffer& BullMarks, TIndexBuffer& BearMarks, int32_t index,
-                    bool ShowDivergence, int32_t Lookback, const TDivergenceGates* Gates,
-                    const TLineHistory* History) {
+void MarkDivergence(const TIndexBuffer& Line, const TLineTimeframe& Timeframe, TIndexBuffer& BullMarks,
+                    TIndexBuffer& BearMarks, int32_t index, bool ShowDivergence, int32_t Lookback,
+                    const TDivergenceGates* Gates, const TLineHistory* History) {
     const int32_t n = BarCount();
     if (index == 0 && n > 1) {
         BullMarks.SetValue(1, BlankValue);
@@ -142,11 +151,11 @@ void MarkDivergence(const TIndexBuffer& Line, TIndexBuffer& BullMarks, TIndexBuf
     const double h = L(p);
     if (h == BlankValue) return;
     if (PivotAt(L, p, index, n, true) && (!Gates || h < Gates->BullNewBelow)) {
-        if (Lookback >= 5) SearchOlderPivot(L, BullMarks, p, index, n, Lookback, true, Gates);
+        if (Lookback >= 5) SearchOlderPivot(L, BullMarks, p, index, n, Lookback, true, Gates, Timeframe);
         return;
     }
     if (PivotAt(L, p, index, n, false) && (!Gates || h > Gates->BearNewAbove)) {
-        if (Lookback >= 5) SearchOlderPivot(L, BearMarks, p, index, n, Lookback, false, Gates);
+        if (Lookback >= 5) SearchOlderPivot(L, BearMarks, p, index, n, Lookback, false, Gates, Timeframe);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "MultiTimeframe.h"
+
 class TIndexBuffer;
 
 // Strict level bounds that the two pivots must pass.
@@ -39,8 +41,15 @@ private:
     std::vector<double> values_;
 };
 
+// The timeframe a divergence line is computed on (its effective one), and
+// the call that asks the host about it.
+struct TLineTimeframe {
+    TMtfCall& Call;
+    int32_t TF;
+};
+
 // Clears and, where a divergence ends there, marks bar index + 1 (at index 0
 // it clears bar 1 only). Gates null: every level test passes.
-void MarkDivergence(const TIndexBuffer& Line, TIndexBuffer& BullMarks, TIndexBuffer& BearMarks, int32_t index,
-                    bool ShowDivergence, int32_t Lookback, const TDivergenceGates* Gates,
-                    const TLineHistory* History = nullptr);
+void MarkDivergence(const TIndexBuffer& Line, const TLineTimeframe& Timeframe, TIndexBuffer& BullMarks,
+                    TIndexBuffer& BearMarks, int32_t index, bool ShowDivergence, int32_t Lookback,
+                    const TDivergenceGates* Gates, const TLineHistory* History = nullptr);

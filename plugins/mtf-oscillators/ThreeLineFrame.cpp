@@ -67,8 +67,9 @@ void ThreeLineCalculate(int32_t index) {
     bear.SetValue(index, BlankValue);
     TDivergenceGates gates;
     if (m.Gates) m.Gates(gates);
-    MarkDivergence(ThreeLineBuffer(0), bull, bear, index, s.ShowDivergence != 0, s.DivergenceLookback,
-                   m.Gates ? &gates : nullptr, &ShortLine);
+    const TLineTimeframe shortTimeframe{call, EffectiveTimeframe(call, TimeframeMinutes(s.Timeframes[0]))};
+    MarkDivergence(ThreeLineBuffer(0), shortTimeframe, bull, bear, index, s.ShowDivergence != 0,
+                   s.DivergenceLookback, m.Gates ? &gates : nullptr, &ShortLine);
 }
 
 double TFBarLine(TMtfCall& Call, int32_t Line, int32_t index, int32_t Period, int32_t Minutes, TTFBarValue Value) {

@@ -157,8 +157,8 @@ void Plugin::Calculate(int32_t index) {
         Memo.Keep(call, key, bar);
     }
     Write(call, index, bar);
-    MarkDivergence(*MACDLine, *BullMarks, *BearMarks, index, ShowDivergence != 0, DivergenceLookback, nullptr,
-                   &MACDHistory);
+    MarkDivergence(*MACDLine, {call, TF}, *BullMarks, *BearMarks, index, ShowDivergence != 0, DivergenceLookback,
+                   nullptr, &MACDHistory);
 }
 
 void Plugin::OnParamsChange() {}

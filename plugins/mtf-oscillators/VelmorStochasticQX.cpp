@@ -166,8 +166,8 @@ void Plugin::Calculate(int32_t index) {
     if (k == BlankValue) return;
 
     const TDivergenceGates gates = GatesInsideLevels(OverboughtLevel, OversoldLevel, 5);
-    MarkDivergence(*KLine, *BullMarks, *BearMarks, index, ShowDivergence != 0, DivergenceLookback, &gates,
-                   &KHistory);
+    MarkDivergence(*KLine, {call, TF}, *BullMarks, *BearMarks, index, ShowDivergence != 0, DivergenceLookback,
+                   &gates, &KHistory);
 }
 
 void Plugin::OnParamsChange() {}

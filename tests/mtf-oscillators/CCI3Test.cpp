@@ -271,7 +271,8 @@ TEST_P(CCI3Divergence, MarksBar11AsTheGatesSay) {
     const double os = std::stod(host->SettingText("Oversold level"));
     const auto m = mtfref::DivergenceReference(line, mtfref::ChartLows(*host), mtfref::ChartHighs(*host), 20,
                                                host->SettingText("Show divergence") == "true",
-                                               mtfref::TGates{os + 20, os, ob - 20, ob});
+                                               mtfref::TGates{os + 20, os, ob - 20, ob},
+                                               mtfref::TFBarsOfLine(*host, "Short timeframe"));
     EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kBullLine), m.Bull, "bull marks", 0));
     EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kBearLine), m.Bear, "bear marks", 0));
     EXPECT_NO_VIOLATIONS(*host);

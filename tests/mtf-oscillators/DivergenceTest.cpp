@@ -61,7 +61,8 @@ double SettingValue(const standin::THost& host, const char* name) { return std::
     if (gated) gates = mtfref::TGates{os + 5, os, ob - 5, ob};
     const mtfref::TMarks m = mtfref::DivergenceReference(
         vqxtest::Line(host, 0), mtfref::ChartLows(host), mtfref::ChartHighs(host),
-        std::stoll(host.SettingText("Divergence lookback")), host.SettingText("Show divergence") == "true", gates);
+        std::stoll(host.SettingText("Divergence lookback")), host.SettingText("Show divergence") == "true", gates,
+        mtfref::TFBarsOfLine(host, "Short timeframe"));
     const auto bull = mtfref::Near(vqxtest::Line(host, kBullLine), m.Bull, "bull marks", 0);
     if (!bull) return bull;
     return mtfref::Near(vqxtest::Line(host, kBearLine), m.Bear, "bear marks", 0);

@@ -144,7 +144,7 @@ TEST_P(MACDHigherTimeframe, MatchesTheFormulaOnTheAggregatedSeries) {
     }
     const mtfref::TMarks m =
         mtfref::DivergenceReference(all[kMACDLine], mtfref::ChartLows(*host), mtfref::ChartHighs(*host),
-                                    std::stoll(c.Lookback), true, std::nullopt);
+                                    std::stoll(c.Lookback), true, std::nullopt, tfOf);
     EXPECT_TRUE(mtfref::Near(all[kBullLine], m.Bull, "bull marks", 0));
     EXPECT_TRUE(mtfref::Near(all[kBearLine], m.Bear, "bear marks", 0));
     size_t marks = 0;
@@ -184,7 +184,8 @@ TEST(MACD, ABullishMarkStandsAboveZero) {
     ASSERT_GT(h, 0.005);
     EXPECT_EQ(host->LineValue(kBullLine, p), h);
     const mtfref::TMarks m = mtfref::DivergenceReference(vqxtest::Line(*host, kMACDLine), mtfref::ChartLows(*host),
-                                                         mtfref::ChartHighs(*host), 30, true, std::nullopt);
+                                                         mtfref::ChartHighs(*host), 30, true, std::nullopt,
+                                                         mtfref::TFBarsOfLine(*host, "Timeframe"));
     EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kBullLine), m.Bull, "bull marks", 0));
     EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kBearLine), m.Bear, "bear marks", 0));
     EXPECT_NO_VIOLATIONS(*host);

@@ -226,7 +226,8 @@ TEST_P(Twin, TheSampleIsMarkedAsTheStepWithoutGatesGives) {
         mtfref::RunWith(*host, mtfref::SampleBars(15, 3), 15, 15,
                         {{"Short timeframe", tf}, {"Divergence lookback", "60"}});
         const auto marks = mtfref::DivergenceReference(vqxtest::Line(*host, 0), mtfref::ChartLows(*host),
-                                                       mtfref::ChartHighs(*host), 60, true, std::nullopt);
+                                                       mtfref::ChartHighs(*host), 60, true, std::nullopt,
+                                                       mtfref::TFBarsOfLine(*host, "Short timeframe"));
         EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kBullLine), marks.Bull, std::string("bull ") + tf, 0));
         EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kBearLine), marks.Bear, std::string("bear ") + tf, 0));
         size_t count = 0;

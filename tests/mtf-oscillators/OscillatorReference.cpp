@@ -248,7 +248,7 @@ bool Pivot(const std::vector<double>& L, int64_t bar, int64_t newest, bool troug
 
 TMarks DivergenceReference(const std::vector<double>& L, const std::vector<double>& lows,
                            const std::vector<double>& highs, int64_t lookback, bool show,
-                           const std::optional<TGates>& g) {
+                           const std::optional<TGates>& g, const std::vector<int32_t>& tfOfChart) {
     const int64_t n = static_cast<int64_t>(L.size());
     TMarks m{std::vector<double>(L.size(), kBlank), std::vector<double>(L.size(), kBlank)};
     for (int64_t index = n - 1; index >= 0; --index) {
@@ -260,9 +260,10 @@ TMarks DivergenceReference(const std::vector<double>& L, const std::vector<doubl
         if (h == kBlank) continue;
         auto search = [&](bool trough) {
             if (lookback < 5) return;
-            int64_t beyond = p + 1;
-            while (beyond < n && L[static_cast<size_t>(beyond)] == h) ++beyond;
-            for (int64_t j = std::max(p + 5, beyond); j <= p + lookback; ++j) {
+            // Five bars behind the candidate, and past the other chart bars of its TF bar.
+            int64_t first = p + 1;
+            while (first < n && tfOfChart[static_cast<size_t>(first)] == tfOfChart[static_cast<size_t>(p)]) ++first;
+            for (int64_t j = std::max(p + 5, first); j <= p + lookback; ++j) {
                 if (j >= n) return;
                 if (!Pivot(L, j, index, trough)) continue;
                 const double old = L[static_cast<size_t>(j)];
@@ -278,6 +279,14 @@ TMarks DivergenceReference(const std::vector<double>& L, const std::vector<doubl
             search(false);
     }
     return m;
+}
+
+std::vector<int32_t> TFBarsOfLine(const standin::THost& host, const std::string& timeframeSetting) {
+    static const int kMinutes[10] = {0, 1, 5, 15, 30, 60, 240, 1440, 10080, 43200};
+    const int choice = std::stoi(host.SettingText(timeframeSetting));
+    const int minutes = choice >= 0 && choice < 10 ? kMinutes[choice] : 0;
+    const int chart = host.ChartSeries()->Minutes();
+    return TFBarOfChartBars(host, minutes > chart ? minutes : chart);
 }
 
 std::vector<double> ClosesForRSI(const std::vector<double>& targets, int period, double start, double unit) {

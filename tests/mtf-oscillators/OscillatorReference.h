@@ -57,13 +57,20 @@ struct TGates {
     double BullNewBelow, BullOldBelow, BearNewAbove, BearOldAbove;
 };
 // The divergence marks a full pass leaves, from the final line values,
-// lows and highs (all newest first).
+// lows and highs (all newest first), and the TF bar that holds each chart
+// bar on the line's timeframe: the older pivot is sought from five bars
+// behind the candidate, and not among the chart bars of the candidate's own
+// TF bar.
 struct TMarks {
     std::vector<double> Bull, Bear;
 };
 TMarks DivergenceReference(const std::vector<double>& line, const std::vector<double>& lows,
                            const std::vector<double>& highs, int64_t lookback, bool show,
-                           const std::optional<TGates>& gates);
+                           const std::optional<TGates>& gates, const std::vector<int32_t>& tfOfChart);
+
+// The TF bar of each chart bar (newest first) on the timeframe a setting
+// chooses: the chart's own period when the choice is not above it.
+std::vector<int32_t> TFBarsOfLine(const standin::THost& host, const std::string& timeframeSetting);
 
 // Closes (oldest first) whose Wilder RSI of the period follows the targets:
 // targets[k] is the RSI wanted at close period + k.

@@ -209,7 +209,8 @@ TEST(RCI3, DivergenceMarksUseTheFixedGatesWhateverTheLevel) {
         const auto line = vqxtest::Line(*host, 0);
         const auto m = mtfref::DivergenceReference(line, mtfref::ChartLows(*host), mtfref::ChartHighs(*host),
                                                    std::stoll(host->SettingText("Divergence lookback")),
-                                                   host->SettingText("Show divergence") == "true", gates);
+                                                   host->SettingText("Show divergence") == "true", gates,
+                                                   mtfref::TFBarsOfLine(*host, "Short timeframe"));
         EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kBullLine), m.Bull, "bull marks", 0));
         EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kBearLine), m.Bear, "bear marks", 0));
         size_t marks = 0;
@@ -220,6 +221,41 @@ TEST(RCI3, DivergenceMarksUseTheFixedGatesWhateverTheLevel) {
     }
     EXPECT_GT(shownMarks, 20u);
     EXPECT_EQ(hiddenMarks, 0u);
+}
+
+// With defaults on one-minute bars, the older trough is sought from five
+// bars behind the candidate, also when the candidate's value runs on behind
+// it. Fifteen equal closes hold the short line at -70 for seven bars (bars 3
+// to 9, bar 3 with the chart's lowest low), a trough between higher values;
+// bar 18 is a trough at about -84 that passes every test, but bar 8, inside
+// the run, is the first trough of the window: -70 is not above itself, and
+// there is no mark.
+TEST(RCI3, OnTheChartsTimeframeTheOlderTroughIsSoughtFromFiveBarsBehindTheCandidate) {
+    // Closes oldest first, in points above 1.1.
+    const int points[] = {0, -3, -2, 1, 3, 0, -2, 0, 1, 0, 1, 4, 1, 2, -1, -2, 1, 3, 5, 7, 8, 11, 9, 7,
+                          9, 7, 4, 2, 4, 6, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 5, 6, 7};
+    std::vector<double> closes;
+    for (int p : points) closes.push_back(1.1 + p * 0.0001);
+    auto bars = vqxtest::BarsFromCloses("2024-03-05 09:00", 1, closes);
+    bars[bars.size() - 1 - 3].Low -= 0.001;
+    auto host = vqxtest::Load(kRCI3);
+    ASSERT_TRUE(host);
+    mtfref::RunWith(*host, bars, 1, 1, {});
+    const auto line = vqxtest::Line(*host, 0);
+    for (int i = 4; i <= 9; ++i) ASSERT_EQ(line[static_cast<size_t>(i)], line[3]) << "bar " << i;
+    ASSERT_NEAR(line[3], -70, 1e-9);  // nine equal closes
+    ASSERT_GT(line[2], line[3]);
+    ASSERT_GT(line[10], line[3]);
+    ASSERT_LT(line[18], -60);
+    ASSERT_LT(line[18], line[17]);
+    ASSERT_LT(line[18], line[19]);
+    EXPECT_EQ(host->LineValue(kBullLine, 3), kBlank);
+    const auto m = mtfref::DivergenceReference(line, mtfref::ChartLows(*host), mtfref::ChartHighs(*host), 20, true,
+                                               mtfref::TGates{-50, -60, 50, 60},
+                                               mtfref::TFBarsOfLine(*host, "Short timeframe"));
+    EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kBullLine), m.Bull, "bull marks", 0));
+    EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kBearLine), m.Bear, "bear marks", 0));
+    EXPECT_NO_VIOLATIONS(*host);
 }
 
 // Charts of 32 bars, one close digit each (oldest first, close 1.1 + digit /
@@ -255,7 +291,8 @@ TEST_P(RCI3Gates, DecideTheMarkAtBar11WhateverTheLevel) {
         EXPECT_EQ(host->LineValue(marks, 11), c.Marked ? line[11] : kBlank) << "level " << level;
         EXPECT_EQ(host->LineValue(other, 11), kBlank) << "level " << level;
         const auto m = mtfref::DivergenceReference(line, mtfref::ChartLows(*host), mtfref::ChartHighs(*host), 20, true,
-                                                   mtfref::TGates{-50, -60, 50, 60});
+                                                   mtfref::TGates{-50, -60, 50, 60},
+                                                   mtfref::TFBarsOfLine(*host, "Short timeframe"));
         EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kBullLine), m.Bull, "bull marks", 0));
         EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kBearLine), m.Bear, "bear marks", 0));
     }

@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StochasticHigherTimeframe,
     const mtfref::TMarks m = mtfref::DivergenceReference(
         vqxtest::Line(host, kKLine), mtfref::ChartLows(host), mtfref::ChartHighs(host),
         std::stoll(host.SettingText("Divergence lookback")), host.SettingText("Show divergence") == "true",
-        mtfref::TGates{os + 5, os, ob - 5, ob});
+        mtfref::TGates{os + 5, os, ob - 5, ob}, mtfref::TFBarsOfLine(host, "Timeframe"));
     const auto bull = mtfref::Near(vqxtest::Line(host, kBullLine), m.Bull, "bull marks", 0);
     if (!bull) return bull;
     return mtfref::Near(vqxtest::Line(host, kBearLine), m.Bear, "bear marks", 0);
@@ -283,6 +283,30 @@ TEST(Stochastic, WithoutKAtBarZeroTheMarkAtBarOneStays) {
     ASSERT_TRUE(host->WriteSetting("K period", "1", &error)) << error;
     host->Calculate(0);
     EXPECT_EQ(host->LineValue(kBullLine, 1), kBlank);
+}
+
+// An hourly %K on one-minute bars holds each value over the hour's sixty
+// chart bars: the older pivot is sought past the candidate's own hour, and
+// a lookback long enough to reach older hours marks divergences there that a
+// search from five bars behind the candidate, inside its own hour, never
+// could.
+TEST(Stochastic, AnHourlyLineOnMinuteBarsIsMarkedPastTheCandidatesOwnHour) {
+    auto host = vqxtest::Load(kStochastic);
+    ASSERT_TRUE(host);
+    mtfref::RunWith(*host, mtfref::SampleBars(1, 2), 1, 1, {{"Timeframe", "H1"}, {"Divergence lookback", "1500"}});
+    EXPECT_TRUE(MarksAsTheStepGives(*host));
+    const size_t marks = MarkCount(*host);
+    EXPECT_GT(marks, 0u);
+    // The same line searched as a line of the chart's own timeframe.
+    const auto sameBars = mtfref::TFBarOfChartBars(*host, 1);
+    const mtfref::TMarks fromFiveBars =
+        mtfref::DivergenceReference(vqxtest::Line(*host, kKLine), mtfref::ChartLows(*host), mtfref::ChartHighs(*host),
+                                    1500, true, mtfref::TGates{25, 20, 75, 80}, sameBars);
+    size_t fromFive = 0;
+    for (const auto* line : {&fromFiveBars.Bull, &fromFiveBars.Bear})
+        for (double v : *line) fromFive += v != kBlank;
+    EXPECT_EQ(fromFive, 0u);
+    EXPECT_NO_VIOLATIONS(*host);
 }
 
 // Closes near the top of the Double range carry (close - lowest low) x 100

@@ -271,6 +271,46 @@ INSTANTIATE_TEST_SUITE_P(
             "peak above a lowered overbought level", true, {{11, -72}}, {{"Overbought level", "-30"}}, TExpect::Bear}),
     vqxtest::TCaseName());
 
+// On the chart's own timeframe the older trough is sought from five bars
+// behind the candidate, also when the candidate's value runs on behind it.
+// Period 1, values by bar index: bars 11 to 17 hold -78.125 (seven equal
+// bars, bar 11 with the chart's lowest low), a trough against -65.625 at bar
+// 10 and -71.875, -65.625 at bars 18, 19. Bar 21 is a trough at -87.5 that
+// passes every test, but bar 16, inside the run, is the first trough of the
+// window: -78.125 is not above itself, so there is no mark. Ranges of 1/64
+// and closes on 1/2048 make every value exact.
+TEST(WPR3, OnTheChartsTimeframeTheOlderTroughIsSoughtFromFiveBarsBehindTheCandidate) {
+    std::vector<int> belowHigh(32);  // high - close in 2048ths, by bar index
+    for (size_t i = 0; i < belowHigh.size(); ++i) belowHigh[i] = 16 + static_cast<int>(i % 3) * 2;
+    for (int i = 11; i <= 17; ++i) belowHigh[static_cast<size_t>(i)] = 25;
+    const std::map<int, int> around = {{10, 21}, {18, 23}, {19, 21}, {20, 24}, {21, 28}, {22, 24}, {23, 22}};
+    for (const auto& [index, m] : around) belowHigh[static_cast<size_t>(index)] = m;
+    std::vector<standin::TBar> bars;
+    const double start = vqxtest::At("2024-03-05 09:00");
+    const size_t n = belowHigh.size();
+    for (size_t k = 0; k < n; ++k) {
+        const size_t index = n - 1 - k;
+        const double low = index == 11 ? 1.1 : 1.2 + static_cast<double>(k) / 2048;
+        const double high = low + 1.0 / 64, close = high - belowHigh[index] / 2048.0;
+        bars.push_back({start + static_cast<double>(k) / 1440, close, high, low, close, 10});
+    }
+    auto host = vqxtest::Load(kWPR3);
+    ASSERT_TRUE(host);
+    mtfref::RunWith(*host, bars, 1, 1, {{"Short period", "1"}});
+    const auto line = vqxtest::Line(*host, 0);
+    for (int i = 11; i <= 17; ++i) ASSERT_EQ(line[static_cast<size_t>(i)], -78.125) << "bar " << i;
+    ASSERT_EQ(line[10], -65.625);
+    ASSERT_EQ(line[18], -71.875);
+    ASSERT_EQ(line[21], -87.5);
+    EXPECT_EQ(host->LineValue(kBullLine, 11), kBlank);
+    const auto m = mtfref::DivergenceReference(line, mtfref::ChartLows(*host), mtfref::ChartHighs(*host), 20, true,
+                                               mtfref::TGates{-75, -80, -25, -20},
+                                               mtfref::TFBarsOfLine(*host, "Short timeframe"));
+    EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kBullLine), m.Bull, "bull marks", 0));
+    EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kBearLine), m.Bear, "bear marks", 0));
+    EXPECT_NO_VIOLATIONS(*host);
+}
+
 // Over the sample the marks are the step's with the Williams %R gates, and
 // the gates leave out marks the step would set without them.
 TEST(WPR3, TheSampleIsMarkedAsTheGatedStepGives) {
@@ -287,9 +327,10 @@ TEST(WPR3, TheSampleIsMarkedAsTheGatedStepGives) {
             const double os = std::stod(host->SettingText("Oversold level"));
             const auto line = vqxtest::Line(*host, 0);
             const auto lows = mtfref::ChartLows(*host), highs = mtfref::ChartHighs(*host);
-            const auto gated =
-                mtfref::DivergenceReference(line, lows, highs, 60, true, mtfref::TGates{os + 5, os, ob - 5, ob});
-            const auto ungated = mtfref::DivergenceReference(line, lows, highs, 60, true, std::nullopt);
+            const auto tfOf = mtfref::TFBarsOfLine(*host, "Short timeframe");
+            const auto gated = mtfref::DivergenceReference(line, lows, highs, 60, true,
+                                                           mtfref::TGates{os + 5, os, ob - 5, ob}, tfOf);
+            const auto ungated = mtfref::DivergenceReference(line, lows, highs, 60, true, std::nullopt, tfOf);
             EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kBullLine), gated.Bull, std::string("bull ") + tf, 0));
             EXPECT_TRUE(mtfref::Near(vqxtest::Line(*host, kBearLine), gated.Bear, std::string("bear ") + tf, 0));
             for (const auto* marks : {&gated.Bull, &gated.Bear})
