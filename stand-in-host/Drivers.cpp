@@ -1,5 +1,8 @@
 #include "Drivers.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace standin {
 
 void FullRecalculation(THost& host) {
@@ -18,13 +21,34 @@ void LiveReplay(THost& host, const TReplayOptions& options) {
         market.AppendBase(ticks.front());
         host.SyncChart();
         if (host.ChartBarCount() == 0) continue;
-        if (host.ChartBarCount() > before && before > 0) host.Calculate(1);
+        const bool opened = host.ChartBarCount() > before && before > 0;
+        if (opened && !options.NewestFirst) host.Calculate(1);
         host.Calculate(0);
+        if (opened && options.NewestFirst) host.Calculate(1);
         for (size_t t = 1; t < ticks.size(); ++t) {
             market.UpdateNewestBase(ticks[t]);
             if (host.ChartBarCount() > 0) host.Calculate(0);
         }
     }
+}
+
+TBar RevisedBar(const TBar& bar) {
+    const double size = std::max({bar.High - bar.Low, std::fabs(bar.Close) / 100, 0.00001});
+    TBar revised = bar;
+    revised.High = bar.High + size;
+    revised.Low = bar.Low - size;
+    revised.Open = bar.Open - size / 2;
+    revised.Close = revised.High;
+    return revised;
+}
+
+void ReviseClosedBar(THost& host, int32_t k) {
+    TMarket& market = host.Market();
+    const int32_t shown = market.VisibleBaseCount();
+    if (k < 1 || k >= shown) return;
+    market.ReviseBase(k, RevisedBar(market.BaseBars()[static_cast<size_t>(shown - 1 - k)]));
+    host.SyncChart();
+    if (host.ChartBarCount() > 0) host.Calculate(0);
 }
 
 bool ChangeSettings(THost& host, const std::vector<std::pair<std::string, std::string>>& settings,

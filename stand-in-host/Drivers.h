@@ -18,12 +18,25 @@ struct TReplayOptions {
     int32_t StartBaseBars = 1;
     // Ticks per base bar; the last tick completes the bar.
     int TicksPerBar = 4;
+    // A new chart bar: Calculate(0) before Calculate(1), as some hosts do.
+    bool NewestFirst = false;
 };
 
 // The chart grows base bar by base bar. A tick that opens a new chart bar
-// calls Calculate(1) then Calculate(0); every other tick Calculate(0).
-// During the replay every period's newest bar forms with the chart.
+// calls Calculate(1) then Calculate(0) (or the other way round); every other
+// tick Calculate(0). During the replay every period's newest bar forms with
+// the chart.
 void LiveReplay(THost& host, const TReplayOptions& options);
+
+// The bar with other prices at the same time: its range widened by its own
+// size (at least a hundredth of its close, at least 0.00001) on both sides,
+// the open lowered by half that, the close at the new high.
+TBar RevisedBar(const TBar& bar);
+
+// A history correction: the base bar k places before the newest shown one
+// (k >= 1) takes RevisedBar's prices, every period is aggregated again, the
+// chart keeps its bar count, and only Calculate(0) follows.
+void ReviseClosedBar(THost& host, int32_t k);
 
 // Writes the settings, calls OnParamsChange, then recalculates in full.
 bool ChangeSettings(THost& host, const std::vector<std::pair<std::string, std::string>>& settings,

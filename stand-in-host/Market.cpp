@@ -87,24 +87,37 @@ std::vector<int> TMarket::Periods() const {
 
 void TMarket::ShowFirst(int32_t n) {
     visible_ = std::clamp<int32_t>(n, 0, static_cast<int32_t>(base_.size()));
+    if (visible_ > 0) newest_ = base_[static_cast<size_t>(visible_ - 1)];
     Rebuild();
 }
 
 void TMarket::Rebuild() {
     for (auto& [minutes, series] : series_) {
         series.Clear();
-        for (int32_t i = 0; i < visible_; ++i) series.AddBase(base_[static_cast<size_t>(i)]);
+        for (int32_t i = 0; i + 1 < visible_; ++i) series.AddBase(base_[static_cast<size_t>(i)]);
+        if (visible_ > 0) series.AddBase(newest_);
     }
 }
 
 void TMarket::AppendBase(const TBar& partial) {
     if (visible_ >= static_cast<int32_t>(base_.size())) return;
     ++visible_;
+    newest_ = partial;
     for (auto& [minutes, series] : series_) series.AddBase(partial);
 }
 
 void TMarket::UpdateNewestBase(const TBar& partial) {
+    if (visible_ > 0) newest_ = partial;
     for (auto& [minutes, series] : series_) series.UpdateLastBase(partial);
+}
+
+void TMarket::ReviseBase(int32_t k, const TBar& revised) {
+    if (k < 1 || k >= visible_) return;
+    TBar& bar = base_[static_cast<size_t>(visible_ - 1 - k)];
+    const double time = bar.Time;
+    bar = revised;
+    bar.Time = time;
+    Rebuild();
 }
 
 std::vector<TBar> TicksOf(const TBar& bar, int ticks) {

@@ -72,10 +72,16 @@ public:
     void AppendBase(const TBar& partial);
     // Changes the state of the newest shown base bar (a tick).
     void UpdateNewestBase(const TBar& partial);
+    // A history correction: base bar k places before the newest shown one
+    // (k >= 1) takes the prices of revised, keeping its time, and every
+    // period is aggregated again; the newest bar keeps its forming state.
+    void ReviseBase(int32_t k, const TBar& revised);
 
 private:
     void Rebuild();
     std::vector<TBar> base_;
+    // The newest shown base bar as it stands (partial during a replay).
+    TBar newest_{};
     int basePeriod_ = 1;
     int32_t visible_ = 0;
     std::map<int, TPeriodSeries> series_;

@@ -39,6 +39,9 @@ chart objects and the breaches of the host contract.
   --replay              live replay instead of a full recalculation
     --ticks N           ticks per base bar (default 4)
     --start N           base bars shown before the replay starts (default 1)
+    --newest-first      a new chart bar calls Calculate(0) before Calculate(1)
+  --revise N            then correct the base bar N places before the newest
+                        (wider range, other open and close) and call Calculate(0) alone
   --bench               benchmark: full recalculation, then ticks on the forming bar
     --bars N            generated one-minute bars (default 100000)
     --ticks N           ticks (default 1000)
@@ -66,10 +69,10 @@ struct TBadInput {
 struct TCommand {
     std::string Plugin, BarFile;
     THostOptions Host;
-    std::optional<int> Period, BasePeriod, Ticks, Start, Bars, Weeks;
+    std::optional<int> Period, BasePeriod, Ticks, Start, Bars, Weeks, Revise;
     std::optional<TDataTimeZone> Zone;
     std::vector<std::pair<std::string, std::string>> Settings;
-    bool Replay = false, Bench = false, RegistrationOnly = false, Help = false;
+    bool Replay = false, NewestFirst = false, Bench = false, RegistrationOnly = false, Help = false;
 };
 
 int WholeNumber(const std::string& option, const std::string& text, int min, int max) {
@@ -127,6 +130,8 @@ TCommand ParseCommand(int argc, char** argv) {
         } else if (arg == "--replay") c.Replay = true;
         else if (arg == "--ticks") c.Ticks = WholeNumber(arg, value(), 1, 100000000);
         else if (arg == "--start") c.Start = WholeNumber(arg, value(), 1, 2147483647);
+        else if (arg == "--newest-first") c.NewestFirst = true;
+        else if (arg == "--revise") c.Revise = WholeNumber(arg, value(), 1, 2147483647);
         else if (arg == "--bench") c.Bench = true;
         else if (arg == "--bars") c.Bars = WholeNumber(arg, value(), 1, 10000000);
         else if (arg == "--mandatory-only") c.Host.MandatoryOnly = true;
@@ -147,6 +152,8 @@ TCommand ParseCommand(int argc, char** argv) {
     if (positional.size() == 2) c.BarFile = positional[1];
     if (c.Replay && c.Bench) throw TBadInput{"--replay and --bench exclude each other"};
     if (c.Start && !c.Replay) throw TBadInput{"--start belongs to --replay"};
+    if (c.NewestFirst && !c.Replay) throw TBadInput{"--newest-first belongs to --replay"};
+    if (c.Revise && c.Bench) throw TBadInput{"--revise and --bench exclude each other"};
     if (c.Ticks && !c.Replay && !c.Bench) throw TBadInput{"--ticks belongs to --replay or --bench"};
     if (c.Bars && !c.Bench) throw TBadInput{"--bars belongs to --bench"};
     if (c.Bars && !c.BarFile.empty()) throw TBadInput{"--bars applies to generated bars, not to a bar file"};
@@ -203,12 +210,23 @@ void ApplySettings(THost& host, const TCommand& c, bool onChart) {
     if (onChart) host.OnParamsChange();
 }
 
+void Revise(THost& host, const TCommand& c) {
+    if (!c.Revise) return;
+    const int32_t shown = host.Market().VisibleBaseCount();
+    if (*c.Revise >= shown)
+        throw TBadInput{"--revise: " + std::to_string(*c.Revise) + " is not before the newest of the " +
+                        std::to_string(shown) + " base bars"};
+    ReviseClosedBar(host, *c.Revise);
+}
+
 void Calculate(THost& host, const TCommand& c) {
     if (!c.Replay) {
         FullRecalculation(host);
+        Revise(host, c);
         return;
     }
     TReplayOptions replay;
+    replay.NewestFirst = c.NewestFirst;
     replay.TicksPerBar = c.Ticks.value_or(replay.TicksPerBar);
     replay.StartBaseBars = c.Start.value_or(replay.StartBaseBars);
     const int32_t bars = static_cast<int32_t>(host.Market().BaseBars().size());
@@ -216,6 +234,7 @@ void Calculate(THost& host, const TCommand& c) {
         throw TBadInput{"--start: " + std::to_string(replay.StartBaseBars) + " is more than the " +
                         std::to_string(bars) + " base bars"};
     LiveReplay(host, replay);
+    Revise(host, c);
 }
 
 std::unique_ptr<THost> Load(const TCommand& c) {
