@@ -1,9 +1,9 @@
 // Values of closed TF bars that the next TF bar reads again: a line made of
 // windows over the TF series (a mean of raw values, a mean of those means)
 // needs at each TF bar all but one of the values the TF bar before needed.
-// A closed bar (s >= 1) cannot change while the series keeps its length, so
-// they stand while calls walk a pass towards bar 0 or repeat bar 0 at the
-// ticks of the forming bar; any other call starts afresh.
+// They are kept only within one recalculation pass (see TCalculatePass):
+// a tick or a lone call after the host corrected its history reads them
+// afresh.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +23,8 @@ class TClosedTFBarValues {
 public:
     // First in every Calculate, before anything can return.
     void Calculating(const TMtfCall& Call) {
-        const bool continues = Call.Bars() == lastBars_ &&
-                               (static_cast<int64_t>(Call.Index()) == static_cast<int64_t>(lastIndex_) - 1 ||
-                                (Call.Index() == 0 && lastIndex_ == 0));
-        lastBars_ = Call.Bars();
-        lastIndex_ = Call.Index();
-        if (!continues) values_.clear();
+        if (Call.Pass() != pass_) values_.clear();
+        pass_ = Call.Pass();
     }
     // Span: how many TF bars, from the newest kept one towards the older, are
     // read again.
@@ -62,8 +58,7 @@ public:
     }
 
 private:
-    int32_t lastIndex_ = -1;
-    int32_t lastBars_ = -1;
+    uint64_t pass_ = 0;
     TClosedTFBarsKey key_;
     int64_t span_ = 0;
     int32_t first_ = 0;  // TF bar of values_[0]; older bars follow

@@ -15,16 +15,22 @@ void DeclareTimeframeSetting(std::string_view SettingName, TTimeframeChoice& Var
     DeclareChoiceSetting(SettingName, Variable, std::span<const char* const>(TimeframeChoiceTexts), tfChart);
 }
 
-bool TCalculatePass::Continue(int32_t index, int32_t bars) {
-    const bool continues = bars == lastBars_ && lastIndex_ > 0 && index == lastIndex_ - 1;
+uint64_t TCalculatePass::Enter(int32_t index, int32_t bars) {
+    const bool continues = open_ && bars == lastBars_ && lastIndex_ > 0 && index == lastIndex_ - 1;
+    if (!continues) {
+        ++pass_;
+        // On two bars a call for bar 1 may as well follow Calculate(0) of
+        // the same update: only a longer chart's oldest bar starts a pass.
+        open_ = (index == bars - 1 && index > 1) || (bars > lastBars_ && lastBars_ >= 0 && index > 0);
+    }
     lastIndex_ = index;
     lastBars_ = bars;
-    return continues;
+    return pass_;
 }
 
 TMtfCall::TMtfCall(int32_t index, TCalculatePass& pass)
     : symbol_(::ChartSymbol()), chartPeriod_(::ChartPeriod()), bars_(::BarCount()), index_(index) {
-    continuesPass_ = pass.Continue(index, bars_);
+    pass_ = pass.Enter(index, bars_);
 }
 
 TMtfCall::TTimeframeLookups& TMtfCall::Lookups(int32_t TF) {

@@ -37,16 +37,24 @@ int32_t TimeframeMinutes(TTimeframeChoice Choice);
 // A timeframe setting: the ten choices, default "Chart".
 void DeclareTimeframeSetting(std::string_view SettingName, TTimeframeChoice& Variable);
 
-// Calls arrive as passes from older bars towards bar 0. A call continues the
-// pass when it is for the bar right after the previous call's, on the same
-// number of chart bars; only then may a result of the previous call be reused.
+// Values reused across calls are reused only within one recalculation pass,
+// and every cache of these plug-ins starts empty in a new one: a pass is a
+// run of calls, each for the bar after the previous call's on one bar
+// count, that starts at the oldest bar (a full recalculation) or at any bar
+// right after the chart grew (a new bar: bars 1 and 0). The host's data
+// cannot change inside such a run. Any other call (a tick, a lone
+// Calculate(0) after a corrected bar, Calculate(1) after Calculate(0)) is a
+// pass of its own, so it computes what the host's data give at that moment.
 class TCalculatePass {
 public:
-    bool Continue(int32_t index, int32_t bars);
+    // The pass the call for index belongs to.
+    uint64_t Enter(int32_t index, int32_t bars);
 
 private:
     int32_t lastIndex_ = -1;
     int32_t lastBars_ = -1;
+    bool open_ = false;  // the previous call started or continued a pass
+    uint64_t pass_ = 0;
 };
 
 class TMtfCall {
@@ -57,7 +65,8 @@ public:
     int32_t ChartPeriod() const { return chartPeriod_; }
     int32_t Bars() const { return bars_; }
     int32_t Index() const { return index_; }
-    bool ContinuesPass() const { return continuesPass_; }
+    // The recalculation pass of the call.
+    uint64_t Pass() const { return pass_; }
 
 private:
     friend int32_t TFBarOfChartBar(TMtfCall& Call, int32_t TF, int32_t index);
@@ -76,7 +85,7 @@ private:
     int32_t chartPeriod_;
     int32_t bars_;
     int32_t index_;
-    bool continuesPass_;
+    uint64_t pass_;
     bool hasIndexTime_ = false;
     double indexTime_ = 0;
     // Three-line plug-ins use up to three timeframes in one call.

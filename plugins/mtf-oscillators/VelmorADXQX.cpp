@@ -169,10 +169,7 @@ void Plugin::Calculate(int32_t index) {
     // The bar before s must exist.
     if (!SeriesHolds(seriesBars, s, 1)) return Write(call, index, {});
 
-    const std::string& sym = call.Symbol();
-    TTFBarKey key{TF, s, seriesBars, 0, {static_cast<double>(Period), 0, 0}};
-    key.High = SeriesHigh(sym, TF, s);
-    key.Low = SeriesLow(sym, TF, s);
+    const TTFBarKey key = KeyOfTFBar(call, TF, s, seriesBars, bpHighLow, {static_cast<double>(Period), 0, 0});
     TADXBar bar;
     if (!Memo.Find(call, key, bar)) {
         if (!ComputeTFBar(call, TF, s, seriesBars, bar)) bar = {};

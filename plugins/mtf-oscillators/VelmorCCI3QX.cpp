@@ -71,9 +71,8 @@ double CalcCCILine(TMtfCall& Call, int32_t Line, int32_t index, int32_t Period, 
     const int32_t seriesBars = TFSeriesBarCount(Call, TF);
     if (!SeriesHolds(seriesBars, s, Period - 1)) return BlankValue;
     const std::string& sym = Call.Symbol();
-    // The chart bars of one TF bar share its window; of the forming TF bar
-    // the value depends on its typical price alone.
-    const TTFBarKey key{TF, s, seriesBars, TypicalPrice(sym, TF, s), {static_cast<double>(Period), 0, 0}};
+    // The chart bars of one TF bar share its window.
+    const TTFBarKey key = KeyOfTFBar(Call, TF, s, seriesBars, bpHighLow | bpClose, {static_cast<double>(Period), 0, 0});
     TTFBarMemo<double>& memo = Memos[static_cast<size_t>(Line)];
     double value;
     if (memo.Find(Call, key, value)) return value;

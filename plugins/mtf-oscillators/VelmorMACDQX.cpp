@@ -147,10 +147,10 @@ void Plugin::Calculate(int32_t index) {
     const int32_t seriesBars = TFSeriesBarCount(call, TF);
     if (!SeriesHolds(seriesBars, s, 0)) return Write(call, index, {});
 
-    const double c = SeriesClose(call.Symbol(), TF, s);
-    const TTFBarKey key{TF, s, seriesBars, c,
-                        {static_cast<double>(FastPeriod), static_cast<double>(SlowPeriod),
-                         static_cast<double>(SignalPeriod)}};
+    const TTFBarKey key = KeyOfTFBar(
+        call, TF, s, seriesBars, bpClose,
+        {static_cast<double>(FastPeriod), static_cast<double>(SlowPeriod), static_cast<double>(SignalPeriod)});
+    const double c = key.Close;
     TMACDBar bar;
     if (!Memo.Find(call, key, bar)) {
         bar = ComputeTFBar(call, TF, s, c);

@@ -310,9 +310,9 @@ void Plugin::Calculate(int32_t index) {
     const int32_t seriesBars = TFSeriesBarCount(call, TF);
     if (!SeriesHolds(seriesBars, s, RSIPeriod)) return Write(call, index, out);
 
-    const double c = SeriesClose(call.Symbol(), TF, s);
-    const TTFBarKey key{TF, s, seriesBars, c,
-                        {static_cast<double>(RSIPeriod), static_cast<double>(SmoothingFactor), QQEFactor}};
+    const TTFBarKey key = KeyOfTFBar(call, TF, s, seriesBars, bpClose,
+                                     {static_cast<double>(RSIPeriod), static_cast<double>(SmoothingFactor), QQEFactor});
+    const double c = key.Close;
     TQQEBar bar;
     if (!Memo.Find(call, key, bar)) {
         bar = ComputeTFBar(call, TF, s, c);

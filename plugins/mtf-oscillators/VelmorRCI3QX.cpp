@@ -97,7 +97,7 @@ double CalcRCILine(TMtfCall& Call, int32_t Line, int32_t Period, int32_t Minutes
     if (!SeriesHolds(seriesBars, s, Period - 1)) return BlankValue;
     const std::string& sym = Call.Symbol();
     // The chart bars of one TF bar share its window.
-    const TTFBarKey key{TF, s, seriesBars, SeriesClose(sym, TF, s), {static_cast<double>(Period), 0, 0}};
+    const TTFBarKey key = KeyOfTFBar(Call, TF, s, seriesBars, bpClose, {static_cast<double>(Period), 0, 0});
     TTFBarMemo<double>& memo = Memos[static_cast<size_t>(Line)];
     double value;
     if (memo.Find(Call, key, value)) return value;

@@ -54,8 +54,8 @@ double CalcRSILine(TMtfCall& Call, int32_t LineNo, int32_t index, int32_t Period
     if (!SeriesHolds(seriesBars, s, Period)) return blank();
 
     const std::string& sym = Call.Symbol();
-    const double c = SeriesClose(sym, TF, s);
-    const TTFBarKey key{TF, s, seriesBars, c, {static_cast<double>(Period), 0, 0}};
+    const TTFBarKey key = KeyOfTFBar(Call, TF, s, seriesBars, bpClose, {static_cast<double>(Period), 0, 0});
+    const double c = key.Close;
     TTFBarMemo<TRSIBar>& memo = Memos[static_cast<size_t>(LineNo - 1)];
     TRSIBar bar;
     if (!memo.Find(Call, key, bar)) {

@@ -20,22 +20,22 @@ constexpr TLevelPairLines kLevelPair =
     LevelPairLines("WPR short", "WPR mid", "WPR long", OverboughtLevel, OversoldLevel);
 
 // The highest high and lowest low of the older bars of a window, s + 1 to
-// s + Period - 1: closed bars, which do not move while bar s forms. The
-// chart bars of one TF bar and the ticks of the newest reuse them; the next
-// newer TF bar slides the window by one bar. The open time of the newest bar
-// in the window tells whether the series has shifted under the indexes.
+// s + Period - 1. Within one recalculation pass (see TCalculatePass) the
+// chart bars of one TF bar reuse them and the next newer TF bar slides the
+// window by one bar; any other call reads the window afresh.
 class TOlderExtremes {
 public:
     void Bring(TMtfCall& Call, int32_t TF, int32_t s, int32_t SeriesBars, int32_t Older) {
         const std::string& sym = Call.Symbol();
-        const bool same = TF_ == TF && seriesBars_ == SeriesBars && older_ == Older && !highs_.empty();
-        const double newestTime = SeriesTime(sym, TF, s + 1);
-        if (same && first_ == s + 1 && firstTime_ == newestTime) return;
-        const bool slides = same && first_ == s + 2 && firstTime_ == SeriesTime(sym, TF, s + 2);
+        const bool same = pass_ == Call.Pass() && TF_ == TF && seriesBars_ == SeriesBars && older_ == Older &&
+                          !highs_.empty();
+        if (same && first_ == s + 1) return;
+        const bool slides = same && first_ == s + 2;
         if (!slides) {
             highs_.clear();
             lows_.clear();
             for (int32_t k = Older; k >= 2; --k) Add(sym, TF, s + k);
+            pass_ = Call.Pass();
             TF_ = TF;
             seriesBars_ = SeriesBars;
             older_ = Older;
@@ -45,7 +45,6 @@ public:
         while (highs_.front().Bar > s + Older) highs_.pop_front();
         while (lows_.front().Bar > s + Older) lows_.pop_front();
         first_ = s + 1;
-        firstTime_ = newestTime;
     }
     double High() const { return highs_.front().Price; }
     double Low() const { return lows_.front().Price; }
@@ -65,9 +64,9 @@ private:
         lows_.push_back({bar, low});
     }
 
+    uint64_t pass_ = 0;
     int32_t TF_ = 0, seriesBars_ = 0, older_ = 0;
-    int32_t first_ = -1;  // newest bar in the window, and its open time
-    double firstTime_ = 0;
+    int32_t first_ = -1;  // newest bar in the window
     std::deque<TEntry> highs_, lows_;
 };
 std::array<TOlderExtremes, 3> Older;

@@ -3,26 +3,12 @@
 #include "IndicatorInterfaceUnit.h"
 
 void TClosedTFBars::Use(TMtfCall& Call, int32_t TF, int32_t SeriesBars) {
-    // A host that goes back to older chart bars recalculates them: it may
-    // have new history for them.
-    const bool restart = Call.Index() > lastIndex_ || TF != tf_ || Call.Symbol() != symbol_;
-    lastIndex_ = Call.Index();
-    if (restart) {
-        symbol_ = Call.Symbol();
-        tf_ = TF;
-        seriesBars_ = -1;
-    } else if (SeriesBars == seriesBars_ && Call.ContinuesPass()) {
-        return;
-    }
-    const double oldest = SeriesBars > 0 ? SeriesTime(symbol_, TF, SeriesBars - 1) : 0;
-    if (seriesBars_ < 0 || oldest != oldestTime_)
-        for (auto& p : prices_) p.clear();
-    oldestTime_ = oldest;
+    if (Call.Pass() == pass_ && TF == tf_ && SeriesBars == seriesBars_ && Call.Symbol() == symbol_) return;
+    pass_ = Call.Pass();
+    symbol_ = Call.Symbol();
+    tf_ = TF;
     seriesBars_ = SeriesBars;
-    // Bar 0 is not closed; a bar that was closed may now be the forming one.
-    closed_ = SeriesBars > 1 ? static_cast<size_t>(SeriesBars - 1) : 0;
-    for (auto& p : prices_)
-        if (!p.empty()) p.resize(closed_);
+    for (auto& p : prices_) p.clear();
 }
 
 double TClosedTFBars::Price(TTFBarPrice What, int32_t s) {
@@ -33,10 +19,11 @@ double TClosedTFBars::Price(TTFBarPrice What, int32_t s) {
             default: return SeriesClose(symbol_, tf_, s);
         }
     };
+    // Bar 0 forms: it is read at every call.
     if (s < 1 || s >= seriesBars_) return read();
     std::vector<TKnown>& prices = prices_[What];
-    if (prices.size() != closed_) prices.resize(closed_);
-    TKnown& k = prices[static_cast<size_t>(seriesBars_ - 1 - s)];
+    if (prices.size() <= static_cast<size_t>(s)) prices.resize(static_cast<size_t>(s) + 1);
+    TKnown& k = prices[static_cast<size_t>(s)];
     if (!k.Known) k = {read(), true};
     return k.Value;
 }

@@ -1,8 +1,6 @@
-// Prices of a TF series' closed bars, asked of the host once each: only the
-// forming bar 0 still changes. Bars are kept by position from the oldest TF
-// bar, which a bar keeps while newer bars arrive. A pass that goes back to
-// older chart bars reads the history afresh, and so does a series that no
-// longer starts at the same bar, another symbol or another timeframe.
+// Prices of a TF series' closed bars, asked of the host once each within
+// one recalculation pass (see TCalculatePass): another pass, another symbol
+// or another timeframe reads them afresh.
 #pragma once
 
 #include <cstddef>
@@ -29,9 +27,7 @@ private:
     };
     std::string symbol_;
     int32_t tf_ = 0;
-    int32_t lastIndex_ = -1;
+    uint64_t pass_ = 0;
     int32_t seriesBars_ = -1;
-    double oldestTime_ = 0;
-    size_t closed_ = 0;  // closed bars of the series
-    std::vector<TKnown> prices_[3];
+    std::vector<TKnown> prices_[3];  // by bar s
 };

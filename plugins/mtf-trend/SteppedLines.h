@@ -25,6 +25,9 @@ public:
         double Close;
     };
 
+    // Reads: the prices of the TF bar that the lines read (TTFBarPrices).
+    explicit TSteppedLines(uint32_t Reads) : reads_(Reads | bpClose) {}
+
     // Line k's buffer, line k bound to it.
     std::array<TIndexBuffer*, N> Buffers{};
 
@@ -50,10 +53,9 @@ public:
         const int32_t s = TFBarOfChartBar(call, TF, index);
         const int32_t seriesBars = s < 0 ? 0 : TFSeriesBarCount(call, TF);
         if (s >= 0 && s < seriesBars) {
-            const double c = SeriesClose(call.Symbol(), TF, s);
-            const TTFBarKey key{TF, s, seriesBars, c, {Settings[0], Settings[1], Settings[2]}};
+            const TTFBarKey key = KeyOfTFBar(call, TF, s, seriesBars, reads_, Settings);
             if (!memo_.Find(call, key, values)) {
-                values = Compute(TTFBar{call, TF, s, seriesBars, c});
+                values = Compute(TTFBar{call, TF, s, seriesBars, key.Close});
                 memo_.Keep(call, key, values);
             }
         }
@@ -85,6 +87,7 @@ private:
         states_.Keep(call, index, values);
     }
 
+    uint32_t reads_;
     TCalculatePass pass_;
     TTFBarMemo<TValues> memo_;
     TChartBarStates<TValues> states_;

@@ -30,7 +30,7 @@ const TOverlayLine kLines[5] = {
 };
 
 // In line order: middle, +D1, -D1, +D2, -D2.
-TSteppedLines<5> Bands;
+TSteppedLines<5> Bands{bpClose};
 TClosedTFBars Closes;
 
 int32_t TimeframeOptionMinutes() { return TimeframeMinutes(Timeframe); }

@@ -24,7 +24,7 @@ constexpr TColor kLongColor = 0x0000FF;
 // The periods in use: they follow the settings only at OnParamsChange.
 std::array<int32_t, 12> GMMAPeriods{};
 
-TSteppedLines<12> Lines;
+TSteppedLines<12> Lines{bpClose};
 
 int32_t TimeframeOptionMinutes() { return TimeframeMinutes(Timeframe); }
 

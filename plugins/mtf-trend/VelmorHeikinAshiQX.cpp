@@ -108,10 +108,9 @@ void Plugin::Calculate(int32_t index) {
     if (s >= 0) {
         const int32_t seriesBars = TFSeriesBarCount(call, TF);
         if (SeriesHolds(seriesBars, s, 0)) {
-            const double C = SeriesClose(call.Symbol(), TF, s);
-            const TTFBarKey key{TF, s, seriesBars, C, {}};
+            const TTFBarKey key = KeyOfTFBar(call, TF, s, seriesBars, bpOpen | bpHighLow | bpClose, {});
             if (!Memo.Find(call, key, candle)) {
-                candle = CandleOfTFBar(call, TF, s, C);
+                candle = CandleOfTFBar(call, TF, s, key.Close);
                 Memo.Keep(call, key, candle);
             }
         }

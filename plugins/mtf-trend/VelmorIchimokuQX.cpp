@@ -34,7 +34,7 @@ const TIchimokuLine kLines[5] = {
     {"Senkou B", ldCloud, lpSolid, 1, 0xFF9E9E},
 };
 
-TSteppedLines<5> Lines;
+TSteppedLines<5> Lines{bpHighLow};
 TClosedTFBars ClosedBars;
 
 int32_t TimeframeOptionMinutes() { return TimeframeMinutes(Timeframe); }

@@ -144,7 +144,8 @@ double CalcMALine(TMtfCall& Call, TCallCloses& Closes, TMALine& Line, int32_t in
     // A period below 1 never comes from the dialog; it would divide by zero.
     if (N >= 1 && SeriesHolds(seriesBars, s, static_cast<int64_t>(N) - 1)) {
         const double c = Closes.Of(Call, TF, s);
-        const TTFBarKey key{TF, s, seriesBars, c, {static_cast<double>(N), static_cast<double>(Line.Method), 0}};
+        const TTFBarKey key{
+            TF, s, seriesBars, c, 0, 0, 0, {static_cast<double>(N), static_cast<double>(Line.Method), 0}};
         if (!Line.Caches.Memo.Find(Call, key, value)) {
             double prev = BlankValue;
             if (ContinuesFromPrevious(Line)) {

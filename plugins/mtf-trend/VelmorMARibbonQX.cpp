@@ -22,7 +22,7 @@ TTimeframeChoice Timeframe = tfChart;
 
 const TColor RibbonColors[8] = {0xFF6000, 0xE07000, 0xC08000, 0xA08060, 0x6080C0, 0x4070E0, 0x2040E0, 0x0000D0};
 
-TSteppedLines<8> Lines;
+TSteppedLines<8> Lines{bpClose};
 TClosedTFBars ClosedBars;
 
 int32_t TimeframeOptionMinutes() { return TimeframeMinutes(Timeframe); }

@@ -153,11 +153,10 @@ void Plugin::Calculate(int32_t index) {
     const int32_t seriesBars = s < 0 ? 0 : TFSeriesBarCount(call, TF);
     // The true range of TF bar s needs the close of the bar before it.
     if (SeriesHolds(seriesBars, s, 1)) {
-        const double c = SeriesClose(call.Symbol(), TF, s);
-        const TTFBarKey key{
-            TF, s, seriesBars, c, {static_cast<double>(ATRPeriod), ATRMultiplier, UseEMAATR != 0 ? 1.0 : 0.0}};
+        const TTFBarKey key = KeyOfTFBar(call, TF, s, seriesBars, bpHighLow | bpClose,
+                                         {static_cast<double>(ATRPeriod), ATRMultiplier, UseEMAATR != 0 ? 1.0 : 0.0});
         if (!Memo.Find(call, key, bar)) {
-            bar = ComputeTFBar(call, TF, s, seriesBars, c);
+            bar = ComputeTFBar(call, TF, s, seriesBars, key.Close);
             Memo.Keep(call, key, bar);
         }
         // The cheap tests first: the last-bar test asks the host.

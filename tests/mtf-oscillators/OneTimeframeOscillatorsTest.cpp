@@ -30,10 +30,14 @@ struct TPlugin {
     // Settings that make the sample carry divergence marks (none for the ADX).
     TSettings Marked;
     std::vector<size_t> Marks;
+    // Series reads of a tick beyond a recursive line's handful: a tick is a
+    // recalculation of its own and reads a window line's whole window.
+    double WindowReads = 0;
 };
 void PrintTo(const TPlugin& c, std::ostream* os) { *os << c.Name; }
 
-const TPlugin kStochastic{"Velmor-Stochastic-QX", {0, 1}, {4, 5}, {{"Divergence lookback", "60"}}, {2, 3}};
+// The default stochastic's tick: S + D - 1 = 5 raw values of 2K + 1 = 11 reads.
+const TPlugin kStochastic{"Velmor-Stochastic-QX", {0, 1}, {4, 5}, {{"Divergence lookback", "60"}}, {2, 3}, 5 * 11};
 const TPlugin kMACD{"Velmor-MACD-QX", {0, 1, 2, 5, 6}, {}, {{"Divergence lookback", "60"}}, {3, 4}};
 const TPlugin kADX{"Velmor-ADX-QX", {0, 1, 2, 4, 5, 6}, {3}, {}, {}};
 
@@ -171,7 +175,7 @@ TEST_P(OneTimeframeOscillator, ATFBarSharedByManyChartBarsIsComputedOnce) {
         // Writing its buffers costs two host calls each; the rest is a handful.
         const double writes = 2.0 * static_cast<double>(host->Registration().Buffers.size());
         EXPECT_LT(static_cast<double>(r.FullHostCalls) / r.ChartBars, writes + 30);
-        EXPECT_LT(static_cast<double>(r.TickHostCalls) / r.Ticks, writes + 35);
+        EXPECT_LT(static_cast<double>(r.TickHostCalls) / r.Ticks, writes + 35 + p.WindowReads);
         EXPECT_NO_VIOLATIONS(*host);
     }
 }

@@ -113,6 +113,13 @@ void ReplayRecalculatingRecent(standin::THost& host, int32_t startBaseBars, int 
     }
 }
 
+uint64_t ChartBarsOfFormingTFBar(const standin::THost& host, int tf) {
+    const std::vector<int32_t> tfOf = TFBarOfChartBars(host, tf);
+    uint64_t n = 0;
+    while (n < tfOf.size() && tfOf[n] == tfOf[0]) ++n;
+    return n;
+}
+
 std::vector<bool> LastChartBars(const standin::THost& host, int tf) {
     const std::vector<int32_t> tfOf = TFBarOfChartBars(host, tf);
     std::vector<bool> last(tfOf.size(), false);

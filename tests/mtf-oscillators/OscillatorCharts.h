@@ -1,6 +1,7 @@
 // Charts for the oscillator tests.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,5 +55,8 @@ void ReplayRecalculatingRecent(standin::THost& host, int32_t startBaseBars, int 
 
 // Chart bars (newest first) that are the newest chart bar of their TF bar.
 std::vector<bool> LastChartBars(const standin::THost& host, int tf);
+
+// Chart bars of the forming (newest) TF bar.
+uint64_t ChartBarsOfFormingTFBar(const standin::THost& host, int tf);
 
 }  // namespace mtfref

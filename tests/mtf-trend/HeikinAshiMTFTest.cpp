@@ -232,6 +232,43 @@ TEST(HeikinAshiMTF, ALiveReplayOnAHigherTimeframeEndsWithTheFinalCandleOnTheLast
     }
 }
 
+// M1 chart, M5 candles. A host that calls Calculate(0) before Calculate(1)
+// when a bar opens, then Calculate(0) at a tick that raises the high and
+// lowers the low of the forming M5 bar and leaves its close: bar 0 shows the
+// candle of the M5 bar as the tick left it.
+TEST(HeikinAshiMTF, ATickThatMovesOnlyTheHighAndLowAfterBarZeroWasCalculatedFirst) {
+    const std::vector<vqxtest::TRow> rows = {
+        {"2024-03-12 09:55", 1.1000, 1.1004, 1.0998, 1.1002, 10},
+        {"2024-03-12 09:56", 1.1002, 1.1006, 1.1001, 1.1005, 10},
+        {"2024-03-12 10:00", 1.1003, 1.1003, 1.1003, 1.1003, 10},
+        {"2024-03-12 10:01", 1.1003, 1.1003, 1.1003, 1.1003, 10},
+    };
+    auto host = vqxtest::Load(kHA);
+    ASSERT_TRUE(host);
+    mtfref::RunWith(*host, vqxtest::Bars(rows), 1, 1, {{"Timeframe", "M5"}});
+    host->Market().ShowFirst(3);
+    standin::FullRecalculation(*host);
+    standin::TBar tick = vqxtest::Bars(rows).back();
+    host->Market().AppendBase(tick);
+    host->SyncChart();
+    host->Calculate(0);
+    host->Calculate(1);
+    tick.High = 1.1103;
+    tick.Low = 1.0903;
+    host->Market().UpdateNewestBase(tick);
+    host->Calculate(0);
+
+    // The 09:55 candle is seeded from its own open and close; the 10:00 one
+    // (O 1.1003, H 1.1103, L 1.0903, C 1.1003) continues from it.
+    const double c0 = (1.1000 + 1.1006 + 1.0998 + 1.1005) / 4, o0 = (1.1000 + 1.1005) / 2;
+    const double c1 = (1.1003 + 1.1103 + 1.0903 + 1.1003) / 4, o1 = (o0 + c0) / 2;
+    EXPECT_EQ(host->LineValue(kOpen, 0), o1);
+    EXPECT_EQ(host->LineValue(kHigh, 0), 1.1103);
+    EXPECT_EQ(host->LineValue(kLow, 0), 1.0903);
+    EXPECT_EQ(host->LineValue(kClose, 0), c1);
+    EXPECT_NO_VIOLATIONS(*host);
+}
+
 TEST(HeikinAshiMTF, WithoutTheBarLookupEveryBarStaysBlank) {
     standin::THostOptions options;
     options.NoSeriesBarAt = true;

@@ -225,8 +225,9 @@ TEST(Ichimoku, PeriodsAtTheLargestIntegerGiveBlanksFastAndReadNoRange) {
     mtfref::RunWith(*host, bars, 15, 15,
                     {{"Tenkan period", "2147483647"}, {"Kijun period", "2147483647"}, {"Senkou B period", "2147483647"}});
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
-    EXPECT_EQ(host->CallCount("SeriesHigh"), 0u);
-    EXPECT_EQ(host->CallCount("SeriesLow"), 0u);
+    // No range: only the forming bar's high and low, which key its value.
+    EXPECT_LE(host->CallCount("SeriesHigh"), 1u);
+    EXPECT_LE(host->CallCount("SeriesLow"), 1u);
     const std::vector<double> blanks(bars.size(), kBlank);
     for (int k : {kTenkan, kKijun, kSenkouA, kSenkouB}) EXPECT_EQ(vqxtest::Line(*host, k), blanks) << k;
     EXPECT_TRUE(trendref::Same(vqxtest::Line(*host, kChikou), trendref::SteppedClose(*host, 15), "Chikou"));
@@ -234,7 +235,8 @@ TEST(Ichimoku, PeriodsAtTheLargestIntegerGiveBlanksFastAndReadNoRange) {
 }
 
 // Each closed TF bar's high and low are asked of the host once per pass,
-// however many periods and chart bars read them.
+// however many periods and chart bars read them; the forming bar's at each
+// of its chart bars.
 TEST(Ichimoku, EachClosedTFBarIsReadOnce) {
     for (const char* tf : {"Chart", "H1"}) {
         auto host = vqxtest::Load(kIchimoku);
@@ -246,8 +248,9 @@ TEST(Ichimoku, EachClosedTFBarIsReadOnce) {
         standin::FullRecalculation(*host);
         const int tfMinutes = std::string(tf) == "H1" ? 60 : 15;
         const uint64_t tfBars = static_cast<uint64_t>(host->Market().Series(tfMinutes)->Count());
-        EXPECT_LE(host->CallCount("SeriesHigh"), tfBars + 1) << tf;
-        EXPECT_LE(host->CallCount("SeriesLow"), tfBars + 1) << tf;
+        const uint64_t forming = mtfref::ChartBarsOfFormingTFBar(*host, tfMinutes);
+        EXPECT_LE(host->CallCount("SeriesHigh"), tfBars + 2 * forming) << tf;
+        EXPECT_LE(host->CallCount("SeriesLow"), tfBars + 2 * forming) << tf;
         EXPECT_TRUE(trendref::Same(vqxtest::Line(*host, kSenkouB), trendref::SteppedMidRange(*host, tfMinutes, 52),
                                    "Senkou B"));
     }

@@ -133,8 +133,13 @@ TEST_P(OverlayRuns, APeriodAtTheUpperBoundGivesBlanksFast) {
             for (int line : c.Lines)
                 EXPECT_EQ(vqxtest::Line(*host, line), std::vector<double>(bars.size(), kBlank)) << "line " << line;
             if (c.Lines.size() == static_cast<size_t>(o.Lines)) {
-                for (const char* price : {"BarOpen", "BarHigh", "BarLow", "BarClose", "SeriesHigh", "SeriesLow"})
+                for (const char* price : {"BarOpen", "BarHigh", "BarLow", "BarClose"})
                     EXPECT_EQ(host->CallCount(price), 0u) << price;
+                // No range is read; the forming TF bar's high and low key what its chart bars share.
+                const uint64_t forming =
+                    mtfref::ChartBarsOfFormingTFBar(*host, std::string(timeframe) == "H4" ? 240 : 15);
+                for (const char* price : {"SeriesHigh", "SeriesLow"})
+                    EXPECT_LE(host->CallCount(price), forming) << price;
             }
             EXPECT_NO_VIOLATIONS(*host);
         }
