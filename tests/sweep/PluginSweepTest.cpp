@@ -1,12 +1,15 @@
 // What every plug-in owes the host, whatever it computes: a well-formed
 // registration, and on every standard chart, with default settings and with
 // each numeric setting at each of its bounds, no contract violation, no
-// crash, bounded time, and a live replay that ends equal to a full
-// recalculation.
+// crash, bounded time, a live replay (in either order of bars 1 and 0 when a
+// bar opens) that ends equal to a full recalculation, and after a corrected
+// closed bar a lone Calculate(0) that gives the newest bar as a full
+// recalculation of the corrected chart does.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -61,6 +64,49 @@ bool OnNewestDay(const standin::THost& host, int32_t barIndex) {
     return std::floor(chart.At(barIndex).Time) == std::floor(chart.At(0).Time);
 }
 
+// Plug-ins whose newest bar, after a closed bar was corrected and only
+// Calculate(0) followed, may differ from a full recalculation of the
+// corrected chart, with why. The recalculation from the corrected bar down
+// that follows still checks them.
+constexpr const char* kContinuesFromStoredValues =
+    "bar 0 continues from the running values (averages, sums, trailing lines, swing or session state) that it "
+    "stored at older bars, which a lone Calculate(0) does not recompute";
+const std::map<std::string, std::string> kRevisionExceptions = {
+    {"Velmor-QQE-QX", kContinuesFromStoredValues},
+    {"Velmor-RSI3-QX", kContinuesFromStoredValues},
+    {"Velmor-MACD-QX", kContinuesFromStoredValues},
+    {"Velmor-ADX-QX", kContinuesFromStoredValues},
+    {"Velmor-GMMA-QX", kContinuesFromStoredValues},
+    {"Velmor-MARibbon-QX", kContinuesFromStoredValues},
+    {"Velmor-HeikinAshi-QX", kContinuesFromStoredValues},
+    {"Velmor-MAMaster-QX", kContinuesFromStoredValues},
+    {"Velmor-SuperTrend-QX", kContinuesFromStoredValues},
+    {"Velmor-OBV-QX", kContinuesFromStoredValues},
+    {"Velmor-AnchoredVWAP-QX", kContinuesFromStoredValues},
+    {"Velmor-Structure-QX", kContinuesFromStoredValues},
+    {"Velmor-SessionRange-QX", kContinuesFromStoredValues},
+    {"Velmor-RVI-QX", kContinuesFromStoredValues},
+    {"Velmor-SmoothedHA-QX", kContinuesFromStoredValues},
+    {"Velmor-Keltner-QX", kContinuesFromStoredValues},
+    {"Velmor-StochRSI-QX", kContinuesFromStoredValues},
+    {"Velmor-OHLCLines-QX",
+     "each slot keeps the previous period's high, low and close and the current period's open, and scans the "
+     "chart again only for a bar of another period"},
+    {"Velmor-VolumeProfile-QX", "its rows are drawn at the first call for a new bar 0 only, as in its live replay"},
+    {"Velmor-PipsGrid-QX", "its grid is centred at the first call for a new bar 0 only, as in its live replay"},
+    {"Velmor-FVG-QX", "its zones and their slots come from the pass that found them, as in its live replay"},
+};
+
+// Plug-ins that, recalculated from the corrected bar down to 0, may still end
+// apart from a full recalculation, with why (besides those of the replay).
+const std::map<std::string, std::string> kRangeRecalculationExceptions = {
+    {"Velmor-OHLCLines-QX",
+     "bars of the period already scanned are not scanned again, so the corrected open of the current period's "
+     "oldest bar stays unread until a bar of another period is calculated"},
+    {"Velmor-MasterCandle-QX",
+     "master candles drawn again take the next slots of the ring, so the same candles stand on other lines"},
+};
+
 const std::vector<vqxtest::TStandardChart>& Charts() {
     static const std::vector<vqxtest::TStandardChart> charts = vqxtest::StandardCharts();
     return charts;
@@ -105,7 +151,55 @@ TEST_P(Sweep, RegistrationIsWellFormed) {
     EXPECT_NO_VIOLATIONS(*host);
 }
 
-// One full run and one live replay on every standard chart.
+// Every buffer at bar 0, bit for bit.
+::testing::AssertionResult SameNewestValues(const standin::THost& a, const standin::THost& b) {
+    const auto x = vqxtest::AllBuffers(a), y = vqxtest::AllBuffers(b);
+    if (x.size() != y.size()) return ::testing::AssertionFailure() << "buffer counts differ";
+    for (size_t k = 0; k < x.size(); ++k) {
+        if (x[k].empty() || y[k].empty()) return ::testing::AssertionFailure() << "buffer " << k << " is empty";
+        if (std::memcmp(&x[k][0], &y[k][0], sizeof(double)) != 0)
+            return ::testing::AssertionFailure() << "buffer " << k << " at bar 0: " << x[k][0] << " vs " << y[k][0];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The newest closed bar corrected, or one a few bars older, then a lone
+// Calculate(0), against a fresh load recalculated in full on the corrected bars.
+void ExpectRevisionsAsFullRecalculation(const std::string& plugin,
+                                        const std::vector<std::pair<std::string, std::string>>& settings,
+                                        const vqxtest::TStandardChart& chart) {
+    const auto n = static_cast<int32_t>(chart.Bars.size());
+    for (const int32_t k : {1, 7}) {
+        if (k >= n) continue;
+        SCOPED_TRACE("bar " + std::to_string(k) + " before the newest corrected");
+        std::string error;
+        auto revised = vqxtest::Load(plugin);
+        auto fresh = vqxtest::Load(plugin);
+        ASSERT_TRUE(revised && fresh);
+        for (standin::THost* host : {revised.get(), fresh.get()}) {
+            for (const auto& [name, value] : settings) ASSERT_TRUE(host->WriteSetting(name, value, &error)) << error;
+            if (!settings.empty()) host->OnParamsChange();
+        }
+        vqxtest::RunFull(*revised, chart.Bars, chart.BasePeriod);
+        standin::ReviseClosedBar(*revised, k);
+        EXPECT_NO_VIOLATIONS(*revised);
+        std::vector<standin::TBar> bars = chart.Bars;
+        const auto at = static_cast<size_t>(n - 1 - k);
+        bars[at] = standin::RevisedBar(bars[at]);
+        vqxtest::RunFull(*fresh, bars, chart.BasePeriod);
+        if (!kRevisionExceptions.count(plugin)) {
+            EXPECT_TRUE(SameNewestValues(*revised, *fresh));
+        }
+        // A host that then recalculates from the corrected bar down ends as
+        // the fresh load: nothing read before the correction survives.
+        for (int32_t i = k; i >= 0; --i) revised->Calculate(i);
+        if (!kReplayExceptions.count(plugin) && !kRangeRecalculationExceptions.count(plugin)) {
+            EXPECT_TRUE(vqxtest::SameBuffers(*revised, *fresh)) << "after recalculating bars " << k << " to 0";
+        }
+    }
+}
+
+// One full run and live replays on every standard chart.
 void RunEveryChart(const std::string& plugin, const std::vector<std::pair<std::string, std::string>>& settings,
                    bool replay) {
     for (const auto& chart : Charts()) {
@@ -122,23 +216,28 @@ void RunEveryChart(const std::string& plugin, const std::vector<std::pair<std::s
         EXPECT_NO_VIOLATIONS(*full);
         if (!replay) continue;
 
-        auto live = vqxtest::Load(plugin);
-        ASSERT_TRUE(live);
-        for (const auto& [name, value] : settings) ASSERT_TRUE(live->WriteSetting(name, value, &error)) << error;
-        if (!settings.empty()) live->OnParamsChange();
-        live->SetMarket(standin::TMarket(chart.Bars, chart.BasePeriod), chart.BasePeriod);
-        // Long charts replay their last few hundred bars; short ones from the first bar.
-        const auto n = static_cast<int32_t>(chart.Bars.size());
-        standin::LiveReplay(*live, {n > 600 ? n - 400 : 1, 3});
-        EXPECT_NO_VIOLATIONS(*live);
-        if (const auto newestDay = kNewestDayExceptions.find(plugin); newestDay != kNewestDayExceptions.end()) {
-            const auto& lines = newestDay->second.Lines;
-            EXPECT_TRUE(vqxtest::SameBuffers(*live, *full, [&](int line, int32_t bar) {
-                return lines.count(line) && OnNewestDay(*full, bar);
-            }));
-        } else if (!kReplayExceptions.count(plugin)) {
-            EXPECT_TRUE(vqxtest::SameBuffers(*live, *full));
+        for (const bool newestFirst : {false, true}) {
+            SCOPED_TRACE(newestFirst ? "a new bar: Calculate(0), then Calculate(1)"
+                                     : "a new bar: Calculate(1), then Calculate(0)");
+            auto live = vqxtest::Load(plugin);
+            ASSERT_TRUE(live);
+            for (const auto& [name, value] : settings) ASSERT_TRUE(live->WriteSetting(name, value, &error)) << error;
+            if (!settings.empty()) live->OnParamsChange();
+            live->SetMarket(standin::TMarket(chart.Bars, chart.BasePeriod), chart.BasePeriod);
+            // Long charts replay their last few hundred bars; short ones from the first bar.
+            const auto n = static_cast<int32_t>(chart.Bars.size());
+            standin::LiveReplay(*live, {n > 600 ? n - 400 : 1, 3, newestFirst});
+            EXPECT_NO_VIOLATIONS(*live);
+            if (const auto newestDay = kNewestDayExceptions.find(plugin); newestDay != kNewestDayExceptions.end()) {
+                const auto& lines = newestDay->second.Lines;
+                EXPECT_TRUE(vqxtest::SameBuffers(*live, *full, [&](int line, int32_t bar) {
+                    return lines.count(line) && OnNewestDay(*full, bar);
+                }));
+            } else if (!kReplayExceptions.count(plugin)) {
+                EXPECT_TRUE(vqxtest::SameBuffers(*live, *full));
+            }
         }
+        ExpectRevisionsAsFullRecalculation(plugin, settings, chart);
     }
 }
 
