@@ -173,9 +173,20 @@ struct TQQEOutput {
 
     TQQEStored Stored() const {
         // The QQE factor has no bounds: at an extreme the trailing distance,
-        // and with it the trailing line, leaves the finite numbers.
-        return {Gain, Loss, QQE, Range, FiniteOrBlank(Signal), Trend, LongOpen ? 1.0 : 0.0, ShortOpen ? 1.0 : 0.0,
-                static_cast<double>(LastBuy), static_cast<double>(LastSell)};
+        // and with it the trailing line, leaves the finite numbers; so do the
+        // averages, and the lines made from them, at closes near the top of
+        // the Double range. Such a state is stored blank, and the next TF bar
+        // seeds it again.
+        return {FiniteOrBlank(Gain),
+                FiniteOrBlank(Loss),
+                FiniteOrBlank(QQE),
+                FiniteOrBlank(Range),
+                FiniteOrBlank(Signal),
+                Trend,
+                LongOpen ? 1.0 : 0.0,
+                ShortOpen ? 1.0 : 0.0,
+                static_cast<double>(LastBuy),
+                static_cast<double>(LastSell)};
     }
 };
 

@@ -3,6 +3,7 @@
 // Each line carries its average gain and loss in two hidden buffers.
 #include <array>
 
+#include "FiniteOrBlank.h"
 #include "IndicatorInterfaceUnit.h"
 #include "MultiTimeframe.h"
 #include "PluginExports.h"
@@ -68,8 +69,10 @@ double CalcRSILine(TMtfCall& Call, int32_t LineNo, int32_t index, int32_t Period
             bar.Averages = WilderGainLoss(prev, c - SeriesClose(sym, TF, s + 1), Period);
         memo.Keep(Call, key, bar);
     }
-    write(bar.Averages);
-    return RSIFromAverages(bar.Averages.Gain, bar.Averages.Loss);
+    // Closes near the top of the Double range carry the averages past it:
+    // such an average is stored blank, and the next TF bar seeds again.
+    write({FiniteOrBlank(bar.Averages.Gain), FiniteOrBlank(bar.Averages.Loss)});
+    return FiniteOrBlank(RSIFromAverages(bar.Averages.Gain, bar.Averages.Loss));
 }
 
 double RSILine(TMtfCall& Call, int32_t Line, int32_t index, int32_t Period, int32_t Minutes) {

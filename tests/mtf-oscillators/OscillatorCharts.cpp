@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "BarTable.h"
 #include "DateTime.h"
 #include "Drivers.h"
+#include "PluginRun.h"
 #include "OscillatorReference.h"
 #include "SampleData.h"
 
@@ -92,6 +95,44 @@ void RunWith(standin::THost& host, const std::vector<standin::TBar>& bars, int b
     }
     host.OnParamsChange();
     standin::FullRecalculation(host);
+}
+
+void ExpectSeededAgainAfterExtremePrices(const std::string& plugin, const TSettings& settings, int tf, int history,
+                                         const std::vector<size_t>& states, const std::vector<size_t>& compared) {
+    const auto bars = WithExtremePrices(SampleBars(15, 1), 200, 10);
+    auto host = vqxtest::Load(plugin);
+    ASSERT_TRUE(host);
+    RunWith(*host, bars, 15, 15, settings);
+    const auto all = vqxtest::AllBuffers(*host);
+    for (const auto& buffer : all)
+        for (double v : buffer) ASSERT_TRUE(std::isfinite(v));
+    EXPECT_EQ(host->Violations().Count(), 0u) << host->Violations().Summary();
+
+    // The newest chart bar that opens a TF bar after one with a blank state.
+    const std::vector<int32_t> tfOf = TFBarOfChartBars(*host, tf);
+    int32_t first = -1;
+    for (size_t i = 0; i + 1 < tfOf.size() && first < 0; ++i) {
+        if (tfOf[i + 1] == tfOf[i]) continue;
+        bool blank = true;
+        for (size_t k : states) blank = blank && all[k][i + 1] == kBlank;
+        if (blank && all[states.front()][i] != kBlank && tfOf[i] >= history) first = static_cast<int32_t>(i);
+    }
+    ASSERT_GE(first, 0) << "no state left blank by the extreme prices";
+    // The extreme stretch ends about 270 bars back.
+    ASSERT_GT(first, 150) << "the state stays blank long after the extreme prices";
+    const double from = host->Market().Series(tf)->OldestFirst()[static_cast<size_t>(tfOf[first] - history)].Time;
+    std::vector<standin::TBar> cut;
+    for (const auto& bar : bars)
+        if (bar.Time >= from - 1e-9) cut.push_back(bar);
+    auto fresh = vqxtest::Load(plugin);
+    ASSERT_TRUE(fresh);
+    RunWith(*fresh, cut, 15, 15, settings);
+    const auto expected = vqxtest::AllBuffers(*fresh);
+    for (size_t k : compared)
+        for (int32_t i = 0; i <= first; ++i)
+            ASSERT_EQ(std::memcmp(&all[k][static_cast<size_t>(i)], &expected[k][static_cast<size_t>(i)], sizeof(double)), 0)
+                << "buffer " << k << " bar " << i << ": " << all[k][static_cast<size_t>(i)] << ", fresh "
+                << expected[k][static_cast<size_t>(i)];
 }
 
 void ReplayRecalculatingRecent(standin::THost& host, int32_t startBaseBars, int ticksPerBar, int32_t recent) {

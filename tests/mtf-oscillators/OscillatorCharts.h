@@ -43,6 +43,15 @@ std::vector<standin::TBar> WithExtremePrices(std::vector<standin::TBar> bars, si
 
 using TSettings = std::vector<std::pair<std::string, std::string>>;
 
+// Over a chart with a stretch of extreme prices nothing NaN or infinite is
+// written, and the line seeds again after them as at the chart's start: from
+// the newest TF bar of `tf` whose TF bar before holds blank `states`, the
+// `compared` buffers equal bit for bit those of a fresh load on the chart cut
+// to begin `history` TF bars before it.
+void ExpectSeededAgainAfterExtremePrices(const std::string& plugin, const TSettings& settings, int tf, int history,
+                                         const std::vector<size_t>& states, const std::vector<size_t>& compared);
+
+
 // Shows the bars, writes the settings and recalculates in full; the test
 // fails when a setting is refused.
 void RunWith(standin::THost& host, const std::vector<standin::TBar>& bars, int basePeriod, int chartPeriod,

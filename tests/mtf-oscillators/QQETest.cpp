@@ -461,4 +461,16 @@ TEST(QQE, AnExtremeQQEFactorWritesBlanksInsteadOfInfinities) {
     }
 }
 
+// Closes near the top of the Double range carry the averages, and the QQE
+// line made from them, past it; both are blank there, and once the extreme
+// closes are left behind the averages seed from the last Period changes and
+// the QQE and signal lines start at the RSI, as at the chart's start.
+TEST(QQE, PricesNearTheTopOfTheDoubleRangeLeaveBlanksAndTheLinesSeedAgain) {
+    for (const auto& [timeframe, tf] : {std::pair{"Chart", 15}, std::pair{"H1", 60}}) {
+        SCOPED_TRACE(timeframe);
+        mtfref::ExpectSeededAgainAfterExtremePrices(kQQE, {{"Timeframe", timeframe}}, tf, 14, {0, 8, 9},
+                                                    {0, 1, 8, 9, 10, 11});
+    }
+}
+
 }  // namespace

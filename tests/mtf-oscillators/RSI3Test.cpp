@@ -358,4 +358,15 @@ TEST(RSI3, PeriodsAtTheUpperBoundGiveBlanksFast) {
     EXPECT_NO_VIOLATIONS(*host);
 }
 
+// Closes near the top of the Double range carry the averages past it; the
+// line is blank there and seeds again from its last Period changes once
+// they are left behind, as at the chart's start.
+TEST(RSI3, PricesNearTheTopOfTheDoubleRangeLeaveBlanksAndTheLineSeedsAgain) {
+    for (const auto& [timeframe, tf] : {std::pair{"Chart", 15}, std::pair{"H1", 60}}) {
+        SCOPED_TRACE(timeframe);
+        // Line 0 and the short line's two averages, the first hidden buffers.
+        mtfref::ExpectSeededAgainAfterExtremePrices(kRSI3, {{"Short timeframe", timeframe}}, tf, 14, {7, 8}, {0, 7, 8});
+    }
+}
+
 }  // namespace
