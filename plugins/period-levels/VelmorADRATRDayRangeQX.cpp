@@ -84,12 +84,14 @@ bool DayIsDrawn(const TDailySeries& day, int32_t b) {
 // In live use a chart bar keeps the day's high and low as they stood at its
 // last call. When index is the first chart bar of its day, the day before
 // has closed: its chart bars get its final high and low, as a full
-// recalculation draws them. Done once per closed day and bar count; a later
-// call for one of those bars reads the closed day's final values itself,
-// and a host that changes history changes the bar count or recalculates.
+// recalculation draws them. Done once per bar count and closed day, keyed on
+// the day's open time, high and low, so that a corrected bar of that day
+// rewrites it again; a later call for one of its bars reads the closed day
+// itself.
 struct TClosedDay {
     int32_t Bars = -1;
     TDateTime Open = 0;
+    double High = 0, Low = 0;
 };
 TClosedDay Finished;
 
@@ -99,14 +101,15 @@ void FinishClosedDay(const TDailySeries& day, int32_t index, int32_t bars, TDate
     if (!(before < dayOpenTime)) return;
     const int32_t closed = SeriesBarAt(day.Symbol, Daily, before, 0);
     if (closed < 0 || closed >= day.Count) return;
-    const TDateTime closedOpen = SeriesTime(day.Symbol, Daily, closed);
-    if (Finished.Bars == bars && Finished.Open == closedOpen) return;
-    Finished = {bars, closedOpen};
+    const TClosedDay now = {bars, SeriesTime(day.Symbol, Daily, closed), SeriesHigh(day.Symbol, Daily, closed),
+                            SeriesLow(day.Symbol, Daily, closed)};
+    if (now.Bars == Finished.Bars && now.Open == Finished.Open && now.High == Finished.High && now.Low == Finished.Low)
+        return;
+    Finished = now;
     if (!DayIsDrawn(day, closed)) return;
-    const double high = SeriesHigh(day.Symbol, Daily, closed), low = SeriesLow(day.Symbol, Daily, closed);
-    for (int32_t j = index + 1; j < bars && BarTime(j) >= closedOpen; ++j) {
-        DayHighLine->SetValue(j, high);
-        DayLowLine->SetValue(j, low);
+    for (int32_t j = index + 1; j < bars && BarTime(j) >= now.Open; ++j) {
+        DayHighLine->SetValue(j, now.High);
+        DayLowLine->SetValue(j, now.Low);
     }
 }
 

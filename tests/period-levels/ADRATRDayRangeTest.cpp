@@ -332,10 +332,11 @@ TEST(ADRATRDayRange, FeedsWithSundaysHolidaysAndGapsMatchThePlainBands) {
 // and everything else end as a full recalculation draws them.
 TEST(ADRATRDayRange, LiveReplayKeepsRunningExtremesOnlyOnTheCurrentDay) {
     const auto bars = DaylightSavingFeed(5);
-    for (int chart : {5, 15}) {
-        SCOPED_TRACE(chart);
+    for (const auto& [chart, newestFirst] :
+         std::vector<std::pair<int, bool>>{{5, false}, {15, false}, {5, true}, {15, true}}) {
+        SCOPED_TRACE(std::to_string(chart) + (newestFirst ? ", bar 0 before bar 1" : ""));
         const TSettings settings = {{"ADR period", "3"}, {"ATR period", "3"}};
-        auto run = ReplayAndFull(kADR, bars, 5, chart, 1, settings);
+        auto run = ReplayAndFull(kADR, bars, 5, chart, 1, settings, newestFirst);
         ASSERT_TRUE(run.Live && run.Full);
         ExpectBands(*run.Live, ReferenceBands(*run.Full, 3), false);
         const auto chartBars = ChartBars(*run.Full);
@@ -386,6 +387,32 @@ TEST(ADRATRDayRange, APassReadsEachEarlierBarOfTheDayOnce) {
     // The marks still match the plain computation over the same bars.
     ExpectBands(*host, ReferenceBands(*host, 14));
     EXPECT_NO_VIOLATIONS(*host);
+}
+
+// A corrected bar of the day before: recalculating from it down to bar 0
+// passes the current day's first bar, which gives the closed day's bars its
+// corrected final high and low, as a full recalculation of the corrected
+// chart does.
+TEST(ADRATRDayRange, ACorrectedBarOfAClosedDayReachesAllOfItsBars) {
+    auto bars = DaylightSavingFeed(15);
+    const double today = std::floor(bars.back().Time);
+    int32_t k = 0;
+    while (std::floor(bars[bars.size() - 1 - static_cast<size_t>(k)].Time) == today) ++k;
+    k += 5;  // a bar of the day before
+    const TSettings settings = {{"ADR period", "3"}, {"ATR period", "3"}};
+    auto revised = vqxtest::Load(kADR);
+    ASSERT_TRUE(revised);
+    stftest::RunWith(*revised, bars, 15, settings);
+    standin::ReviseClosedBar(*revised, k);
+    for (int32_t i = k; i >= 0; --i) revised->Calculate(i);
+    auto& bar = bars[bars.size() - 1 - static_cast<size_t>(k)];
+    bar = standin::RevisedBar(bar);
+    auto fresh = vqxtest::Load(kADR);
+    ASSERT_TRUE(fresh);
+    stftest::RunWith(*fresh, bars, 15, settings);
+    EXPECT_TRUE(vqxtest::SameBuffers(*revised, *fresh));
+    EXPECT_NE(Line(*fresh, 1)[static_cast<size_t>(k)], B);
+    EXPECT_NO_VIOLATIONS(*revised);
 }
 
 // The closed day is rewritten once, when its next day's first bar comes:

@@ -137,14 +137,15 @@ std::vector<TBar> EvenBars(const char* first, int periodMinutes, int count, doub
 }
 
 TReplayRun ReplayAndFull(const char* plugin, const std::vector<TBar>& bars, int basePeriod, int chartPeriod,
-                         int32_t start, const std::vector<std::pair<std::string, std::string>>& settings) {
+                         int32_t start, const std::vector<std::pair<std::string, std::string>>& settings,
+                         bool newestFirst) {
     TReplayRun run{vqxtest::Load(plugin), vqxtest::Load(plugin)};
     if (!run.Live || !run.Full) return run;
     std::string error;
     for (const auto& [name, value] : settings) EXPECT_TRUE(run.Live->WriteSetting(name, value, &error)) << error;
     if (!settings.empty()) run.Live->OnParamsChange();
     run.Live->SetMarket(standin::TMarket(bars, basePeriod), chartPeriod);
-    standin::LiveReplay(*run.Live, {start, 4});
+    standin::LiveReplay(*run.Live, {start, 4, newestFirst});
     stftest::RunWith(*run.Full, bars, basePeriod, settings, chartPeriod);
     return run;
 }

@@ -71,13 +71,15 @@ std::vector<TBar> EvenBars(const char* first, int periodMinutes, int count, doub
 
 std::vector<TBar> Joined(std::vector<TBar> a, const std::vector<TBar>& b);
 
-// A live replay from `start` base bars on, and a full recalculation of the
-// same bars, both with the settings.
+// A live replay from `start` base bars on (a new bar calculated 0 before 1
+// when newestFirst), and a full recalculation of the same bars, both with
+// the settings.
 struct TReplayRun {
     std::unique_ptr<standin::THost> Live, Full;
 };
 TReplayRun ReplayAndFull(const char* plugin, const std::vector<TBar>& bars, int basePeriod, int chartPeriod,
-                         int32_t start, const std::vector<std::pair<std::string, std::string>>& settings = {});
+                         int32_t start, const std::vector<std::pair<std::string, std::string>>& settings = {},
+                         bool newestFirst = false);
 
 // The chart drops its oldest bar as a new one arrives (a host at its bar
 // limit): `first` bars from `from` are shown and recalculated, then the

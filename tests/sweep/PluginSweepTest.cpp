@@ -43,8 +43,9 @@ const std::map<std::string, std::string> kReplayExceptions = {
      "where a full recalculation leaves it blank (tests/period-levels/WeeklyOpenGapTest.cpp checks both)"},
 };
 
-// Plug-ins whose live replay ends equal to a full recalculation except on
-// some lines at the bars of the newest day, with why.
+// Plug-ins whose live replay, or recalculation after a corrected bar, ends
+// equal to a full recalculation except on some lines at the bars of the
+// newest day, with why.
 struct TNewestDayLines {
     std::set<int> Lines;
     std::string Why;
@@ -53,8 +54,8 @@ const std::map<std::string, TNewestDayLines> kNewestDayExceptions = {
     {"Velmor-ADRATRDayRange-QX",
      {{1, 2},
       "the day high and low lines take the daily bar as it stands when a chart bar is last calculated, so the older "
-      "bars of the day still forming keep its running extremes; once a day has closed its bars carry its final high "
-      "and low (tests/period-levels/ADRATRDayRangeTest.cpp checks both)"}},
+      "bars of the day still forming keep its running extremes, or those from before a corrected bar; once a day has "
+      "closed its bars carry its final high and low (tests/period-levels/ADRATRDayRangeTest.cpp checks both)"}},
 };
 
 // Whether a chart bar lies on the calendar day of the newest one, the day
@@ -106,6 +107,16 @@ const std::map<std::string, std::string> kRangeRecalculationExceptions = {
     {"Velmor-MasterCandle-QX",
      "master candles drawn again take the next slots of the ring, so the same candles stand on other lines"},
 };
+
+// SameBuffers, without the lines a plug-in may leave apart on the newest day.
+::testing::AssertionResult SameBuffersAsFull(const std::string& plugin, const standin::THost& host,
+                                             const standin::THost& full) {
+    const auto newestDay = kNewestDayExceptions.find(plugin);
+    if (newestDay == kNewestDayExceptions.end()) return vqxtest::SameBuffers(host, full);
+    const auto& lines = newestDay->second.Lines;
+    return vqxtest::SameBuffers(host, full,
+                                [&](int line, int32_t bar) { return lines.count(line) && OnNewestDay(full, bar); });
+}
 
 const std::vector<vqxtest::TStandardChart>& Charts() {
     static const std::vector<vqxtest::TStandardChart> charts = vqxtest::StandardCharts();
@@ -194,7 +205,7 @@ void ExpectRevisionsAsFullRecalculation(const std::string& plugin,
         // the fresh load: nothing read before the correction survives.
         for (int32_t i = k; i >= 0; --i) revised->Calculate(i);
         if (!kReplayExceptions.count(plugin) && !kRangeRecalculationExceptions.count(plugin)) {
-            EXPECT_TRUE(vqxtest::SameBuffers(*revised, *fresh)) << "after recalculating bars " << k << " to 0";
+            EXPECT_TRUE(SameBuffersAsFull(plugin, *revised, *fresh)) << "after recalculating bars " << k << " to 0";
         }
     }
 }
@@ -228,13 +239,8 @@ void RunEveryChart(const std::string& plugin, const std::vector<std::pair<std::s
             const auto n = static_cast<int32_t>(chart.Bars.size());
             standin::LiveReplay(*live, {n > 600 ? n - 400 : 1, 3, newestFirst});
             EXPECT_NO_VIOLATIONS(*live);
-            if (const auto newestDay = kNewestDayExceptions.find(plugin); newestDay != kNewestDayExceptions.end()) {
-                const auto& lines = newestDay->second.Lines;
-                EXPECT_TRUE(vqxtest::SameBuffers(*live, *full, [&](int line, int32_t bar) {
-                    return lines.count(line) && OnNewestDay(*full, bar);
-                }));
-            } else if (!kReplayExceptions.count(plugin)) {
-                EXPECT_TRUE(vqxtest::SameBuffers(*live, *full));
+            if (!kReplayExceptions.count(plugin)) {
+                EXPECT_TRUE(SameBuffersAsFull(plugin, *live, *full));
             }
         }
         ExpectRevisionsAsFullRecalculation(plugin, settings, chart);
