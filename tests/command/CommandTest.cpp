@@ -193,6 +193,28 @@ TEST(Command, ReplayEndsWithTheSameLines) {
     fs::remove(bars);
 }
 
+TEST(Command, ReplayCallingBarZeroBeforeBarOneEndsWithTheSameLines) {
+    const std::string bars = WriteBarFile(kThreeBars);
+    const TRun full = RunCommand({kFixture, bars, "--set", "Every=1"});
+    const TRun replay = RunCommand({kFixture, bars, "--set", "Every=1", "--replay", "--newest-first"});
+    EXPECT_EQ(replay.ExitCode, 0) << replay.Output;
+    EXPECT_EQ(LinesOf(replay.Output), LinesOf(full.Output));
+    fs::remove(bars);
+}
+
+// The 00:05 bar takes the range 1.0 to 1.3 and closes at 1.3; only bar 0 is
+// calculated again: a one-bar momentum there reads the corrected close
+// (1.125 x 100 / 1.3), the 00:05 row keeps the one of the old (1.12 x 100 / 1.15).
+TEST(Command, ARevisedBarIsFollowedByALoneCalculateOfTheNewestBar) {
+    const std::string bars = WriteBarFile(kThreeBars);
+    const TRun run = RunCommand({"Velmor-Momentum3-QX", bars, "--set", "Short period=1", "--revise", "1"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Output;
+    const std::string lines = LinesOf(run.Output);
+    EXPECT_NE(lines.find("\n2024-03-04 00:05,97.391304347826"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("\n2024-03-04 00:15,86.538461538461"), std::string::npos) << lines;
+    fs::remove(bars);
+}
+
 TEST(Command, BenchmarkReportsCostsPerBarAndTick) {
     const TRun run = RunCommand({kFixture, "--bench", "--bars", "500", "--ticks", "20"});
     EXPECT_EQ(run.ExitCode, 0) << run.Output;
@@ -246,6 +268,10 @@ INSTANTIATE_TEST_SUITE_P(
         TBadCase{{kFixture, "--weeks", "0"}, "--weeks: \"0\" is not a whole number from 1 to 520"},
         TBadCase{{kFixture, "--ticks", "5"}, "--ticks belongs to --replay or --bench"},
         TBadCase{{kFixture, "BARS", "--replay", "--start", "4"}, "--start: 4 is more than the 3 base bars"},
+        TBadCase{{kFixture, "--newest-first"}, "--newest-first belongs to --replay"},
+        TBadCase{{kFixture, "--bench", "--revise", "1"}, "--revise and --bench exclude each other"},
+        TBadCase{{kFixture, "BARS", "--revise", "3"}, "--revise: 3 is not before the newest of the 3 base bars"},
+        TBadCase{{kFixture, "--revise", "0"}, "--revise: \"0\" is not a whole number from 1 to 2147483647"},
         TBadCase{{kFixture, "--set", "Every"}, "--set: \"Every\" is not Name=value"},
         TBadCase{{kFixture, "--set", "Nothing=1"}, "unknown setting \"Nothing\""},
         TBadCase{{kFixture, "--set", "Every=101"}, "setting \"Every\": 101 is out of range 1 to 100"},
