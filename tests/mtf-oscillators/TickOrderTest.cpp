@@ -1,8 +1,10 @@
 // A host that, when a chart bar opens, calls Calculate(0) before Calculate(1),
-// and Calculate(0) at the next tick: the TF bar's candle or lines at bar 0
-// follow a tick that moves its high and low and leaves its close as it was.
+// and Calculate(0) at the next tick: every plug-in on a higher timeframe
+// shows at bar 0 what its TF bar gives after a tick that moves its high and
+// low and leaves its close as it was.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,20 +16,22 @@ namespace {
 
 using mtfref::TSettings;
 
-struct TOverlayCase {
+struct TMtfCase {
     const char* Plugin;
     TSettings OnM5;
 };
-void PrintTo(const TOverlayCase& c, std::ostream* os) { *os << c.Plugin; }
+void PrintTo(const TMtfCase& c, std::ostream* os) { *os << c.Plugin; }
 
-const TOverlayCase kCases[] = {
-    {"Velmor-HeikinAshi-QX", {{"Timeframe", "M5"}}},
-    {"Velmor-Ichimoku-QX", {{"Timeframe", "M5"}}},
-    {"Velmor-SuperTrend-QX", {{"Timeframe", "M5"}}},
-    {"Velmor-GMMA-QX", {{"Timeframe", "M5"}}},
-    {"Velmor-MARibbon-QX", {{"Timeframe", "M5"}}},
-    {"Velmor-BB-QX", {{"Timeframe", "M5"}}},
-    {"Velmor-MAMaster-QX", {{"Short timeframe", "M5"}, {"Mid timeframe", "M5"}, {"Long timeframe", "M5"}}},
+const TSettings kOneOnM5 = {{"Timeframe", "M5"}};
+const TSettings kThreeOnM5 = {{"Short timeframe", "M5"}, {"Mid timeframe", "M5"}, {"Long timeframe", "M5"}};
+
+const TMtfCase kCases[] = {
+    {"Velmor-HeikinAshi-QX", kOneOnM5}, {"Velmor-Ichimoku-QX", kOneOnM5},   {"Velmor-SuperTrend-QX", kOneOnM5},
+    {"Velmor-GMMA-QX", kOneOnM5},       {"Velmor-MARibbon-QX", kOneOnM5},   {"Velmor-BB-QX", kOneOnM5},
+    {"Velmor-MAMaster-QX", kThreeOnM5}, {"Velmor-QQE-QX", kOneOnM5},        {"Velmor-Stochastic-QX", kOneOnM5},
+    {"Velmor-MACD-QX", kOneOnM5},       {"Velmor-ADX-QX", kOneOnM5},        {"Velmor-RSI3-QX", kThreeOnM5},
+    {"Velmor-RCI3-QX", kThreeOnM5},     {"Velmor-CCI3-QX", kThreeOnM5},     {"Velmor-WPR3-QX", kThreeOnM5},
+    {"Velmor-Momentum3-QX", kThreeOnM5}, {"Velmor-ROC3-QX", kThreeOnM5},
 };
 
 // A day of one-minute bars that ends two minutes into a five-minute bar.
@@ -38,10 +42,10 @@ std::vector<standin::TBar> Chart() {
     return bars;
 }
 
-class NewestFirst : public ::testing::TestWithParam<TOverlayCase> {};
+class NewestFirst : public ::testing::TestWithParam<TMtfCase> {};
 
 TEST_P(NewestFirst, ATickThatMovesOnlyTheHighAndLowReachesBarZero) {
-    const TOverlayCase& c = GetParam();
+    const TMtfCase& c = GetParam();
     const std::vector<standin::TBar> bars = Chart();
     auto live = vqxtest::Load(c.Plugin);
     auto fresh = vqxtest::Load(c.Plugin);
@@ -72,7 +76,7 @@ TEST_P(NewestFirst, ATickThatMovesOnlyTheHighAndLowReachesBarZero) {
     EXPECT_NO_VIOLATIONS(*live);
 }
 
-INSTANTIATE_TEST_SUITE_P(Overlays, NewestFirst, ::testing::ValuesIn(kCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Plugins, NewestFirst, ::testing::ValuesIn(kCases), [](const auto& info) {
     std::string name = info.param.Plugin;
     for (char& ch : name)
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
