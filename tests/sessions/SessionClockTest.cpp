@@ -348,4 +348,37 @@ TEST(SessionClock, AnyCallingOrderGivesTheSameLines) {
     }
 }
 
+// A live replay of the chart's first week has no weekend behind it and
+// nothing after it yet: the offset stays 0 there, where a full recalculation
+// takes the next week's opening (+3 on the broker clock from 10 March 2024,
+// though the first week ran at +2). The week's last bar is calculated again
+// as bar 1 when the opening arrives, and takes it then; from there on both
+// agree.
+TEST(SessionClock, ALiveReplayOfTheFirstWeekKeepsOffsetZeroUntilAWeekOpens) {
+    standin::TSampleOptions options;
+    options.Weeks = 2;
+    options.PeriodMinutes = 60;
+    const auto bars = standin::GenerateSample(options);
+    size_t open = 1;
+    while (bars[open].Time - bars[open - 1].Time <= 1.5) ++open;
+    auto full = vqxtest::Load(kClock);
+    auto live = vqxtest::Load(kClock);
+    ASSERT_TRUE(full && live);
+    vqxtest::RunFull(*full, bars, 60);
+    live->SetMarket(standin::TMarket(bars, 60), 60);
+    standin::LiveReplay(*live, {1, 3});
+    const auto n = static_cast<int32_t>(bars.size());
+    for (int32_t i = 0; i < n; ++i) {
+        const auto k = static_cast<size_t>(n - 1 - i);
+        const int64_t data = standin::MinutesOf(bars[k].Time);
+        SCOPED_TRACE(standin::FormatDateTime(bars[k].Time));
+        ASSERT_EQ(SessionLine(*full, i), ExpectedLine(data - 3 * 60));
+        ASSERT_EQ(SessionLine(*live, i), ExpectedLine(k + 1 < open ? data : data - 3 * 60));
+    }
+    const auto weekOpen = static_cast<int32_t>(bars.size() - open);
+    EXPECT_TRUE(vqxtest::SameBuffers(*live, *full, [&](int, int32_t bar) { return bar > weekOpen; }));
+    EXPECT_FALSE(vqxtest::SameBuffers(*live, *full));
+    EXPECT_NO_VIOLATIONS(*live);
+}
+
 }  // namespace

@@ -68,6 +68,11 @@ std::vector<TStandardChart> StandardCharts() {
     auto after = BarsFromCloses("2024-03-10 10:00", 5, sundayCloses);
     gap.insert(gap.end(), after.begin(), after.end());
     charts.push_back({"weekend gap of 1.5 days", gap, 5});
+    // Short enough to be replayed from its first bar, over a weekend.
+    standin::TSampleOptions hourly;
+    hourly.Weeks = 2;
+    hourly.PeriodMinutes = 60;
+    charts.push_back({"two weeks of hourly bars", standin::GenerateSample(hourly), 60});
     standin::TSampleOptions two;
     two.Weeks = 2;
     auto sampleBars = standin::GenerateSample(two);

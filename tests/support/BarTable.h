@@ -28,8 +28,8 @@ struct TStandardChart {
     int BasePeriod;
 };
 // A one-bar chart, a two-bar chart, a chart shorter than every default
-// period, a flat market, zero volume, a weekend gap of exactly 1.5 days, and
-// the built-in sample (cut to keep the sweep fast).
+// period, a flat market, zero volume, a weekend gap of exactly 1.5 days, two
+// weeks of hourly bars, and the built-in sample (cut to keep the sweep fast).
 std::vector<TStandardChart> StandardCharts();
 
 }  // namespace vqxtest

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -63,6 +64,40 @@ const std::map<std::string, TNewestDayLines> kNewestDayExceptions = {
 bool OnNewestDay(const standin::THost& host, int32_t barIndex) {
     const auto& chart = *host.ChartSeries();
     return std::floor(chart.At(barIndex).Time) == std::floor(chart.At(0).Time);
+}
+
+// A live replay from the chart's first week sees no weekend behind that week,
+// so the session plug-ins find no data offset there and keep 0, where a full
+// recalculation takes the offset of the next week's opening. On such a replay
+// these may end apart on the bars before the chart's first week open and, where
+// state carries over the weekend, for the days after it named here; every later
+// bar must agree, and every other replay agrees throughout
+// (tests/sessions/SessionClockTest.cpp replays such a first week).
+struct TFirstWeekReplay {
+    std::optional<double> CarriedDays;  // none: the buffers agree throughout
+    std::string Why;
+};
+const std::map<std::string, TFirstWeekReplay> kFirstWeekReplayExceptions = {
+    {"Velmor-SessionClock-QX", {0.0, "each bar's market follows its own UTC time alone"}},
+    {"Velmor-SessionRange-QX",
+     {1.0, "each market's last range and breakout flags carry over the weekend until the market's first session "
+           "of the week, within a day of the opening"}},
+    {"Velmor-JapanTime-QX",
+     {std::nullopt, "only its labels and clock show it, chart objects that this sweep does not compare; its one "
+                    "line is blank everywhere"}},
+};
+
+// How many of the newest bars a replay from replayStart must agree on.
+size_t BarsThatMustAgree(const std::string& plugin, const std::vector<standin::TBar>& bars, int32_t replayStart) {
+    const auto exception = kFirstWeekReplayExceptions.find(plugin);
+    if (exception == kFirstWeekReplayExceptions.end() || !exception->second.CarriedDays) return bars.size();
+    size_t open = 1;
+    while (open < bars.size() && bars[open].Time - bars[open - 1].Time <= 1.5) ++open;
+    if (open >= bars.size() || static_cast<size_t>(replayStart) > open) return bars.size();
+    const double agreeFrom = bars[open].Time + *exception->second.CarriedDays;
+    size_t first = open;
+    while (first < bars.size() && bars[first].Time < agreeFrom) ++first;
+    return bars.size() - first;
 }
 
 // Plug-ins whose newest bar, after a closed bar was corrected and only
@@ -237,9 +272,15 @@ void RunEveryChart(const std::string& plugin, const std::vector<std::pair<std::s
             live->SetMarket(standin::TMarket(chart.Bars, chart.BasePeriod), chart.BasePeriod);
             // Long charts replay their last few hundred bars; short ones from the first bar.
             const auto n = static_cast<int32_t>(chart.Bars.size());
-            standin::LiveReplay(*live, {n > 600 ? n - 400 : 1, 3, newestFirst});
+            const int32_t replayStart = n > 600 ? n - 400 : 1;
+            standin::LiveReplay(*live, {replayStart, 3, newestFirst});
             EXPECT_NO_VIOLATIONS(*live);
-            if (!kReplayExceptions.count(plugin)) {
+            if (kFirstWeekReplayExceptions.count(plugin)) {
+                const size_t agreeing = BarsThatMustAgree(plugin, chart.Bars, replayStart);
+                EXPECT_TRUE(vqxtest::SameBuffers(*live, *full, [&](int, int32_t bar) {
+                    return static_cast<size_t>(bar) >= agreeing;
+                }));
+            } else if (!kReplayExceptions.count(plugin)) {
                 EXPECT_TRUE(SameBuffersAsFull(plugin, *live, *full));
             }
         }
