@@ -22,7 +22,8 @@ struct TRevisionCase {
     const char* Plugin;
     TSettings Settings;
     std::vector<int> Lines;  // the lines compared
-    // A line of the TF series (oldest first), worked out from its bars.
+    // A line of the TF series (oldest first), worked out from its bars; null
+    // where the fresh load alone is the reference.
     std::vector<double> (*Reference)(const standin::TPeriodSeries& series);
     int TF;  // the timeframe the reference line stands on
 };
@@ -48,6 +49,18 @@ const TRevisionCase kCases[] = {
     {"RCI3_H1", "Velmor-RCI3-QX", kThreeOnH1, {0, 1, 2}, ShortRCI, 60},
     {"WPR3_chart", "Velmor-WPR3-QX", {}, {0, 1, 2}, ShortWPR, 15},
     {"WPR3_H1", "Velmor-WPR3-QX", kThreeOnH1, {0, 1, 2}, ShortWPR, 60},
+    // The other lines made of windows over the TF series.
+    {"Ichimoku_chart", "Velmor-Ichimoku-QX", {}, {0, 1, 3, 4}, nullptr, 15},
+    {"Ichimoku_H1", "Velmor-Ichimoku-QX", {{"Timeframe", "H1"}}, {0, 1, 3, 4}, nullptr, 60},
+    {"BB_chart", "Velmor-BB-QX", {}, {0, 1, 2, 3, 4}, nullptr, 15},
+    {"BB_H1", "Velmor-BB-QX", {{"Timeframe", "H1"}}, {0, 1, 2, 3, 4}, nullptr, 60},
+    {"MARibbon_SMA_H1", "Velmor-MARibbon-QX", {{"MA type", "SMA"}, {"Timeframe", "H1"}}, {0, 1, 2}, nullptr, 60},
+    {"MAMaster_SMA_chart",
+     "Velmor-MAMaster-QX",
+     {{"Short method", "SMA"}, {"Mid method", "SMA"}, {"Long MA Period", "20"}, {"Long method", "LWMA"}},
+     {0, 1, 2},
+     nullptr,
+     15},
 };
 
 // Fifteen-minute bars, cut so that the last one opens inside the hour of the
@@ -107,9 +120,10 @@ TEST_P(RevisedHistory, ALoneCalculateOfTheNewestBarShowsTheCorrectedBarsAndSoDoe
             EXPECT_GT(moved, 0u);  // the correction reaches bar 0
         }
         // The first line worked out from the corrected series.
-        const standin::TPeriodSeries& series = *fresh->Market().Series(c.TF);
-        const std::vector<double> reference = c.Reference(series);
-        EXPECT_NEAR(live->LineValue(c.Lines[0], 0), reference.back(), 1e-9);
+        if (c.Reference) {
+            const std::vector<double> reference = c.Reference(*fresh->Market().Series(c.TF));
+            EXPECT_NEAR(live->LineValue(c.Lines[0], 0), reference.back(), 1e-9);
+        }
 
         // The next chart bar opens inside the same hour.
         const standin::TBar first = standin::TicksOf(bars.back(), 3).front();
