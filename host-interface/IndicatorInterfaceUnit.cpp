@@ -1,8 +1,11 @@
 #include "IndicatorInterfaceUnit.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -22,6 +25,31 @@ TBufferList* BufferList = nullptr;
 TBuffersArray* BuffersArray = nullptr;
 
 namespace {
+
+// A Double setting with its declared bounds. A stored NaN or infinity lies
+// beyond anything a plug-in computes with; finite values beyond the bounds
+// follow each plug-in's own rules.
+struct TBoundedDouble {
+    std::string Name;
+    double* Variable;
+    bool Bounded = false;
+    double MinBound = 0, MaxBound = 0;
+};
+std::vector<TBoundedDouble> DoubleSettings;
+
+void RememberSetting(std::string_view SettingName, TSettingKind SettingKind, void* Variable) {
+    if (SettingKind == skDouble && Variable)
+        DoubleSettings.push_back({std::string(SettingName), static_cast<double*>(Variable)});
+}
+
+void RememberBounds(std::string_view SettingName, double MinBound, double MaxBound) {
+    for (auto& s : DoubleSettings)
+        if (s.Name == SettingName) {
+            s.Bounded = true;
+            s.MinBound = MinBound;
+            s.MaxBound = MaxBound;
+        }
+}
 
 // Calls a slot with its context pointer as the hidden first argument.
 #define VQX_CALL(slot, ...) IntrfProcsRec.slot.Code(IntrfProcsRec.slot.Context __VA_OPT__(, ) __VA_ARGS__)
@@ -59,10 +87,33 @@ void InitializeIndicatorInterfaceUnit() {
 }
 
 void FinalizeIndicatorInterfaceUnit() {
+    DoubleSettings.clear();
     delete BufferList;
     BufferList = nullptr;
     delete BuffersArray;
     BuffersArray = nullptr;
+}
+
+void ForgetDeclaredSettings() { DoubleSettings.clear(); }
+
+bool HoldSettingsToTheirBounds() {
+    bool usable = true;
+    for (const auto& s : DoubleSettings) {
+        if (!s.Bounded) continue;
+        if (std::isnan(*s.Variable))
+            usable = false;
+        else if (std::isinf(*s.Variable))
+            *s.Variable = *s.Variable < 0 ? s.MinBound : s.MaxBound;
+    }
+    return usable;
+}
+
+void WriteBlankToEveryBuffer(int32_t index) {
+    if (!BufferList) return;
+    try {
+        for (const auto& buffer : BufferList->Items) buffer->SetValue(index, BlankValue);
+    } catch (...) {
+    }
 }
 
 int32_t BufferListCount() { return BufferList ? static_cast<int32_t>(BufferList->Items.size()) : 0; }
@@ -83,9 +134,12 @@ char* ReplaceHeldText(char** HeldText, const char* NewText) {
 // --- TIndexBuffer --------------------------------------------------------------
 
 int32_t TIndexBuffer::PositionOf(int32_t index, int32_t n) const {
-    // 64-bit so that an index near the 32-bit limit cannot wrap.
+    // 64-bit and held to the 32-bit range: no index wraps to a position
+    // inside the buffer.
     const int64_t position = static_cast<int64_t>(n) - 1 - index;
-    return position < 0 ? 0 : static_cast<int32_t>(position);
+    if (position < 0) return 0;
+    return position > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                           : static_cast<int32_t>(position);
 }
 
 int32_t TIndexBuffer::count() const { return VQX_CALL(BufferLength, fBufferIndex); }
@@ -176,6 +230,7 @@ void SetLineOffset(int32_t LineIndex, int32_t ShiftBars) {
 }
 
 void DeclareSetting(std::string_view SettingName, TSettingKind SettingKind, void* Variable) {
+    RememberSetting(SettingName, SettingKind, Variable);
     HostText name(SettingName);
     VQX_CALL(DeclareSetting, name.c_str(), static_cast<int32_t>(static_cast<uint8_t>(SettingKind)), Variable);
 }
@@ -210,6 +265,7 @@ void AddSettingChoice(std::string_view SettingName, std::string_view Choice) {
 }
 
 void SetSettingBounds(std::string_view SettingName, double MinBound, double MaxBound) {
+    RememberBounds(SettingName, MinBound, MaxBound);
     HostText name(SettingName);
     VQX_CALL(SetSettingBounds, name.c_str(), MinBound, MaxBound);
 }

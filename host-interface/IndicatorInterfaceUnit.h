@@ -130,6 +130,16 @@ void FinalizeIndicatorInterfaceUnit();
 // The exported text replacement; see PluginExports.cpp for the export.
 char* ReplaceHeldText(char** HeldText, const char* NewText);
 
+// What the exports guard every call with. The unit remembers each Double
+// setting with the bounds declared for it: a stored settings file or an older
+// version may hand the plug-in NaN or infinity there.
+void ForgetDeclaredSettings();
+// Holds an infinite bounded Double to the bound on its side; false when a
+// bounded Double holds NaN, which lies on no side of its bounds.
+bool HoldSettingsToTheirBounds();
+// BlankValue at a bar index in every buffer the plug-in made; never throws.
+void WriteBlankToEveryBuffer(int32_t index);
+
 // Registration.
 void SetIndicatorCaption(std::string_view Caption);
 void SetIndicatorPane(TIndicatorPane Pane);

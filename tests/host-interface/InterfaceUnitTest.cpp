@@ -2,7 +2,9 @@
 // its record served by the stand-in host.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "Host.h"
@@ -56,6 +58,19 @@ TEST(IndexConversion, EveryIndexOfAnEmptyBufferMapsToPositionZero) {
     buffer->SetValue(7, 1.0);
     // The host sees position 0 twice, outside an empty buffer.
     EXPECT_EQ(a.host.Violations().CountOf(standin::TViolationKind::BufferPositionOutOfRange), 2u);
+}
+
+// A negative index lies past the newest position; however far, it never
+// wraps to a position inside the buffer.
+TEST(IndexConversion, ANegativeIndexNeverReachesAPositionInsideTheBuffer) {
+    Attached a;
+    a.host.SetMarket(standin::TMarket(TenBars(), 1), 1);
+    TIndexBuffer* buffer = NewLineBuffer();
+    for (int32_t index : {-1, -2, -2147483647 - 1}) buffer->SetValue(index, 5.0);
+    for (double v : a.host.Buffers().Find(buffer->BufferIndex())->Values) EXPECT_NE(v, 5.0);
+    EXPECT_EQ(a.host.Violations().CountOf(standin::TViolationKind::BufferPositionOutOfRange), 3u);
+    EXPECT_NE(a.host.Violations().Summary().find("position 2147483647 of 10"), std::string::npos)
+        << a.host.Violations().Summary();
 }
 
 std::vector<std::pair<int32_t, int32_t>> rangesAsked;
@@ -123,6 +138,42 @@ TEST(DeclareChoiceSetting, StoresTheDefaultOnlyWhenItNamesAChoice) {
         // After registration the host reads the stored default.
         EXPECT_EQ(a.host.SettingText("Mode").substr(0, std::to_string(c.expected).size()), std::to_string(c.expected));
     }
+}
+
+// A stored infinity in a bounded Double is held to the bound on its side;
+// NaN cannot be, and is reported. Finite values beyond the bounds, unbounded
+// Doubles and other kinds keep what they hold: the plug-ins' own rules say
+// what those do.
+TEST(SettingBounds, InfiniteBoundedDoublesAreHeldAndNaNIsReported) {
+    Attached a;
+    int32_t count = 0;
+    double factor = 0, level = 0;
+    ForgetDeclaredSettings();
+    DeclareSetting("Count", skInteger, &count);
+    SetSettingBounds("Count", 1, 3000);
+    DeclareSetting("Factor", skDouble, &factor);
+    SetSettingBounds("Factor", 0.1, 1000);
+    DeclareSetting("Level", skDouble, &level);
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double factor, held;
+    } cases[] = {{inf, 1000}, {-inf, 0.1}, {1e300, 1e300}, {-5, -5}, {2.5, 2.5}};
+    for (const auto& c : cases) {
+        factor = c.factor;
+        count = 100000000;
+        level = -inf;
+        EXPECT_TRUE(HoldSettingsToTheirBounds());
+        EXPECT_EQ(factor, c.held);
+        EXPECT_EQ(count, 100000000);
+        EXPECT_EQ(level, -inf);
+    }
+    factor = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(HoldSettingsToTheirBounds());
+    EXPECT_TRUE(std::isnan(factor));
+    level = std::numeric_limits<double>::quiet_NaN();
+    factor = 1;
+    EXPECT_TRUE(HoldSettingsToTheirBounds()) << "an unbounded Double is the plug-in's to handle";
+    ForgetDeclaredSettings();
 }
 
 struct SeenSetting {

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +107,61 @@ TEST(MandatorySlotsOnly, ThePlugInLoadsRegistersAndCalculates) {
     EXPECT_EQ(vqxtest::Line(*host, 0), (std::vector<double>{-10.0, -10.0, 20.0, 0.0}));
     EXPECT_GT(host->CallCount("WriteBufferValueLegacy"), 0u);
     EXPECT_NO_VIOLATIONS(*host);
+}
+
+// --- nothing escapes an export -----------------------------------------------------
+
+// A host slot that throws stands in for anything that goes wrong inside the
+// plug-in's code. Only natively: under wine the host's runtime and the DLL's
+// are two, and an exception cannot travel from one into the other.
+#if !defined(_WIN32)
+vqx::slotfn::BarClose heldBarClose = nullptr;
+int32_t throwingBar = -1;
+double VQX_STDCALL BarCloseThrowingAtOneBar(void* context, int32_t index) {
+    if (index == throwingBar) throw std::bad_alloc();
+    return heldBarClose(context, index);
+}
+void VQX_STDCALL DeclareSettingThrowing(void*, const char*, int32_t, void*) { throw std::length_error("stored"); }
+
+vqx::TIntrfProcsRec& RecordOf(standin::THost& host) { return *const_cast<vqx::TIntrfProcsRec*>(host.Record()); }
+#endif
+
+TEST(Exceptions, ACalculateThatThrowsLeavesItsBarBlank) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "an exception cannot cross from the host's runtime into the DLL's";
+#else
+    auto host = vqxtest::Load(kPlugin);
+    ASSERT_TRUE(host);
+    auto& record = RecordOf(*host);
+    heldBarClose = record.BarClose.Code;
+    record.BarClose.Code = &BarCloseThrowingAtOneBar;
+    throwingBar = 2;  // the close of bar 2 is read at bars 2 and 1
+    vqxtest::RunFull(*host, Bars(kFourBars), 1);
+    // Bar 3 starts at 0, bars 2 and 1 throw, bar 0 starts again from the
+    // blank at bar 1 with an unchanged close: 0 where it would be -10.
+    constexpr double blank = 2147483647.0;
+    EXPECT_EQ(vqxtest::Line(*host, 0), (std::vector<double>{0.0, blank, blank, 0.0}));
+    EXPECT_NO_VIOLATIONS(*host);
+#endif
+}
+
+TEST(Exceptions, AFailedInitLeavesEveryOtherExportIdle) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "an exception cannot cross from the host's runtime into the DLL's";
+#else
+    standin::THost host;
+    std::string error;
+    ASSERT_TRUE(host.Load(standin::PluginPath(kPlugin), &error)) << error;
+    host.SetMarket(standin::TMarket(Bars(kFourBars), 1), 1);
+    RecordOf(host).DeclareSetting.Code = &DeclareSettingThrowing;
+    host.Init();
+    ASSERT_EQ(host.Registration().Buffers.size(), 1u) << "Init fails at its setting, after its buffer";
+    host.ResetCallCounts();
+    standin::FullRecalculation(host);
+    host.OnParamsChange();
+    EXPECT_EQ(host.TotalCalls(), 0u);
+    EXPECT_NO_VIOLATIONS(host);
+#endif
 }
 
 // --- the Windows library's own tables -------------------------------------------------
