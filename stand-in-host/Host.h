@@ -101,6 +101,11 @@ public:
     // registered bounds or choices. Does not call OnParamsChange.
     bool WriteSetting(const std::string& name, const std::string& text, std::string* error);
     std::string SettingText(const std::string& name) const;
+    // Stores a value into a setting's variable as a stored settings file may
+    // hold it, checking neither bounds nor choices: 32 bits for integer,
+    // choice and colour (the value must fit), one byte for a Boolean, the
+    // Double itself (NaN and infinity too) for Double and date-time.
+    bool StoreSetting(const std::string& name, double value, std::string* error = nullptr);
 
     const THostOptions& Options() const { return options_; }
 

@@ -132,6 +132,37 @@ bool THost::WriteSetting(const std::string& name, const std::string& text, std::
     }
 }
 
+bool THost::StoreSetting(const std::string& name, double value, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    TSettingRecord* s = registration_.FindSetting(name);
+    if (!s || !s->Variable) return fail("no variable for setting \"" + name + "\"");
+    switch (s->Kind) {
+        case 2:
+        case 13:
+            std::memcpy(s->Variable, &value, sizeof value);
+            return true;
+        case 4: {
+            if (!(value >= 0 && value <= 255)) return fail("setting \"" + name + "\": a Boolean is one byte");
+            const uint8_t v = static_cast<uint8_t>(value);
+            std::memcpy(s->Variable, &v, 1);
+            return true;
+        }
+        case 1:
+        case 5:
+        case 11: {
+            if (!(value >= -2147483648.0 && value <= 4294967295.0) || value != std::floor(value))
+                return fail("setting \"" + name + "\": " + Number(value) + " does not fit 32 bits");
+            const uint32_t v = static_cast<uint32_t>(static_cast<int64_t>(value));
+            std::memcpy(s->Variable, &v, sizeof v);
+            return true;
+        }
+    }
+    return fail("setting \"" + name + "\": kind " + std::to_string(s->Kind) + " has no variable to store");
+}
+
 std::string THost::SettingText(const std::string& name) const {
     const TSettingRecord* s = registration_.FindSetting(name);
     if (!s || !s->Variable) return "";
