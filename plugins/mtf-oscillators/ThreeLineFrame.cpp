@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "FiniteOrBlank.h"
+
 namespace {
 const TThreeLineMember* Member = nullptr;
 std::vector<TIndexBuffer*> Buffers;
@@ -80,6 +82,6 @@ double TFBarLine(TMtfCall& Call, int32_t Line, int32_t index, int32_t Period, in
 }
 
 void WriteLevelPair(int32_t index, double Overbought, double Oversold) {
-    ThreeLineBuffer(5).SetValue(index, Overbought);
-    ThreeLineBuffer(6).SetValue(index, Oversold);
+    ThreeLineBuffer(5).SetValue(index, FiniteOrBlank(Overbought));
+    ThreeLineBuffer(6).SetValue(index, FiniteOrBlank(Oversold));
 }

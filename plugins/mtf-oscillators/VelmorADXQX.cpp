@@ -110,7 +110,7 @@ void Write(TMtfCall& call, int32_t index, const TADXBar& bar) {
     ADXLine->SetValue(index, bar.State.ADX);
     PlusDILine->SetValue(index, bar.PlusDI);
     MinusDILine->SetValue(index, bar.MinusDI);
-    TrendLevelLine->SetValue(index, TrendLevel);
+    TrendLevelLine->SetValue(index, FiniteOrBlank(TrendLevel));
     SmoothedTR->SetValue(index, bar.State.TR);
     SmoothedPlusDM->SetValue(index, bar.State.Plus);
     SmoothedMinusDM->SetValue(index, bar.State.Minus);

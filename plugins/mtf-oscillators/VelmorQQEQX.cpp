@@ -198,8 +198,8 @@ void Write(TMtfCall& call, int32_t index, const TQQEOutput& o) {
     SellMarks->SetValue(index, o.Sell);
     ExitLongMarks->SetValue(index, o.ExitLong);
     ExitShortMarks->SetValue(index, o.ExitShort);
-    OverboughtLine->SetValue(index, OverboughtLevel);
-    OversoldLine->SetValue(index, OversoldLevel);
+    OverboughtLine->SetValue(index, FiniteOrBlank(OverboughtLevel));
+    OversoldLine->SetValue(index, FiniteOrBlank(OversoldLevel));
     GainAverage->SetValue(index, st.Gain);
     LossAverage->SetValue(index, st.Loss);
     SmoothedRSIRange->SetValue(index, st.Range);

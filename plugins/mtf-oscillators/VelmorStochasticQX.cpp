@@ -161,8 +161,8 @@ void Plugin::Calculate(int32_t index) {
     DLine->SetValue(index, d);
     BullMarks->SetValue(index, BlankValue);
     BearMarks->SetValue(index, BlankValue);
-    OverboughtLine->SetValue(index, OverboughtLevel);
-    OversoldLine->SetValue(index, OversoldLevel);
+    OverboughtLine->SetValue(index, FiniteOrBlank(OverboughtLevel));
+    OversoldLine->SetValue(index, FiniteOrBlank(OversoldLevel));
     if (k == BlankValue) return;
 
     const TDivergenceGates gates = GatesInsideLevels(OverboughtLevel, OversoldLevel, 5);

@@ -2,6 +2,7 @@
 // the lowest low occurred, in percent of the period, with the strong and
 // weak levels drawn and arrows where Aroon Up and Aroon Down cross. The
 // crosses read the values stored at the bar before.
+#include <cmath>
 #include <cstdint>
 
 #include "ArrowMarkLines.h"
@@ -72,8 +73,9 @@ void Plugin::Calculate(int32_t index) {
     // over the oldest one.
     if (!ChartHoldsBar(index)) return;
     for (TIndexBuffer* line : {UpLine, DownLine, UpCrossMarks, DownCrossMarks}) line->SetValue(index, BlankValue);
-    StrongLine->SetValue(index, StrongLevel);
-    WeakLine->SetValue(index, WeakLevel);
+    // A stored NaN or infinite level draws its line blank.
+    StrongLine->SetValue(index, std::isfinite(StrongLevel) ? StrongLevel : BlankValue);
+    WeakLine->SetValue(index, std::isfinite(WeakLevel) ? WeakLevel : BlankValue);
 
     const int32_t N = Period;
     // A period below 1 has no window and no percent of it.
