@@ -44,6 +44,9 @@ int32_t MinorStep = 10;
 TBooleanSetting ShowHalfLines = 1;
 TBooleanSetting ShowMinorLines = 0;
 int32_t PipsAboveAndBelow = 500;
+// A stored file may hold a wider range than the dialog allows; it is held to
+// this bound, which keeps a pass through the range short.
+constexpr int32_t MaxPipsAboveAndBelow = 100000;
 int32_t LookbackBars = 20000;
 
 std::vector<TIndexBuffer*> SlotBuffers[PoolCount];
@@ -86,7 +89,7 @@ void UpdateRoundLines() {
     const double pip = KiribanPipSize();
     int64_t cur;
     if (!PriceToPipNumber(BarClose(0), pip, cur)) return;
-    const int64_t range = PipsAboveAndBelow;
+    const int64_t range = std::min(PipsAboveAndBelow, MaxPipsAboveAndBelow);
     if (RoundAnchor != NoLevel<int64_t> && 4 * std::llabs(cur - RoundAnchor) < range) return;
     RoundAnchor = cur;
     const int64_t lo = RoundAnchor - range;
@@ -164,7 +167,7 @@ void Plugin::Init() {
     DeclareSetting("Show minor lines", skBoolean, &ShowMinorLines);
     DeclareSettingGroup("Range");
     DeclareSetting("Pips above and below price", skInteger, &PipsAboveAndBelow);
-    SetSettingBounds("Pips above and below price", 10, 100000);
+    SetSettingBounds("Pips above and below price", 10, MaxPipsAboveAndBelow);
     DeclareSetting("Lookback bars", skInteger, &LookbackBars);
     SetSettingBounds("Lookback bars", 1, 2147483647);
 }

@@ -117,7 +117,9 @@ void Plugin::Init() {
 void Plugin::Calculate(int32_t index) {
     const int32_t n = BarCount();
     ZigZagBuffer->SetValue(index, BlankValue);
-    if (n < 2) return;
+    // A depth below 1, which only a stored file can hold, tests no bar: every
+    // window would reach outside the chart.
+    if (n < 2 || Depth < 1) return;
     if (n != LastBarCount) {
         if (static_cast<int64_t>(n) == static_cast<int64_t>(LastBarCount) + 1) {
             EnsureZigZagCapacity(n);

@@ -23,7 +23,7 @@ constexpr TBoxColors BoxColors[SessionMarketCount] = {
 // Session start times of the boxes on the chart, oldest first.
 std::vector<TDateTime> BoxStarts[SessionMarketCount];
 
-int32_t BoxLimit() { return BoxesPerMarket > 0 ? BoxesPerMarket : 0; }
+int32_t BoxLimit() { return std::clamp(BoxesPerMarket, 0, MaxBoxesPerMarket); }
 
 double ChartPeriodDays() { return static_cast<double>(ChartPeriod()) / 1440.0; }
 

@@ -23,4 +23,6 @@ extern TSessionMarket SessionMarkets[SessionMarketCount];
 
 // Settings of the boxes, registered by the indicator unit.
 extern int32_t BoxesPerMarket;
+// Its upper bound; a stored file may hold more, held to this.
+inline constexpr int32_t MaxBoxesPerMarket = 500;
 extern TBooleanSetting FillBoxes;

@@ -4,6 +4,7 @@
 #include "IndicatorInterfaceUnit.h"
 #include "PluginExports.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,6 +24,13 @@ constexpr const char* LabelFont = "Arial";
 int32_t LabelEvery = 0;
 int32_t MaxLabels = 300;
 int32_t FontSize = 9;
+// A stored file may hold more labels or a larger font than the dialog
+// allows; they are held to the bounds, never sizing memory or overflowing.
+constexpr int32_t MaxLabelsBound = 3000;
+constexpr int32_t MinFontSize = 6, MaxFontSize = 24;
+
+int32_t LabelLimit() { return std::min(MaxLabels, MaxLabelsBound); }
+int32_t LabelFontSize() { return std::clamp(FontSize, MinFontSize, MaxFontSize); }
 TColor TextColor = 0x404040;
 TBooleanSetting ShowClock = 1;
 
@@ -82,7 +90,7 @@ void DrawTimeLabel(int32_t BarIndex, int32_t Interval) {
     const std::string name = LabelObjectName(time);
     if (ChartObjectExists(name)) RemoveChartObject(name);
     PlaceChartObject(name, okText, 0, time, BarLow(BarIndex) - 0.8 * AverageBarRange(BarIndex), 0, 0, 0, 0);
-    SetChartObjectText(name, text, FontSize, LabelFont, TextColor);
+    SetChartObjectText(name, text, LabelFontSize(), LabelFont, TextColor);
     SetChartObjectProp(name, opLabelOption22, 2);
 }
 
@@ -94,20 +102,21 @@ void DeleteLabelObjects() {
 void RebuildTimeLabels() {
     DeleteLabelObjects();
     const int32_t interval = LabelIntervalMinutes();
-    if (MaxLabels < 1) return;
+    const int32_t limit = LabelLimit();
+    if (limit < 1) return;
     const int32_t n = BarCount();
     // Newest to oldest: bar b is collected when it is the first of its slot.
     std::vector<int32_t> collected;
-    collected.reserve(static_cast<size_t>(MaxLabels));
+    collected.reserve(static_cast<size_t>(limit));
     if (n > 2) {
         int64_t slot = LabelSlot(BarTime(1), interval);
-        for (int32_t b = 1; b + 1 < n && static_cast<int32_t>(collected.size()) < MaxLabels; ++b) {
+        for (int32_t b = 1; b + 1 < n && static_cast<int32_t>(collected.size()) < limit; ++b) {
             const int64_t slotBefore = LabelSlot(BarTime(b + 1), interval);
             if (slot != slotBefore) collected.push_back(b);
             slot = slotBefore;
         }
     }
-    LabelTimes.reserve(static_cast<size_t>(MaxLabels));
+    LabelTimes.reserve(static_cast<size_t>(limit));
     for (auto b = collected.rbegin(); b != collected.rend(); ++b) {
         DrawTimeLabel(*b, interval);
         LabelTimes.push_back(BarTime(*b));
@@ -115,8 +124,9 @@ void RebuildTimeLabels() {
 }
 
 void AppendTimeLabel(int32_t BarIndex, int32_t Interval) {
-    if (MaxLabels < 1) return;
-    while (!LabelTimes.empty() && static_cast<int32_t>(LabelTimes.size()) >= MaxLabels) {
+    const int32_t limit = LabelLimit();
+    if (limit < 1) return;
+    while (!LabelTimes.empty() && static_cast<int32_t>(LabelTimes.size()) >= limit) {
         RemoveChartObject(LabelObjectName(LabelTimes.front()));
         LabelTimes.erase(LabelTimes.begin());
     }
@@ -140,7 +150,7 @@ void DrawJSTClock() {
     }
     char text[48];
     std::snprintf(text, sizeof text, "JST %d/%d %.2d:%.2d", j.Month, j.Day, j.Hour, j.Minute);
-    SetChartObjectText(ClockName, text, FontSize + 2, LabelFont, TextColor);
+    SetChartObjectText(ClockName, text, LabelFontSize() + 2, LabelFont, TextColor);
 }
 
 }  // namespace
@@ -160,9 +170,9 @@ void Plugin::Init() {
                          {"Auto", "15 min", "30 min", "1 hour", "2 hours", "3 hours", "6 hours", "12 hours", "1 day"},
                          0);
     DeclareSetting("Max labels", skInteger, &MaxLabels);
-    SetSettingBounds("Max labels", 1, 3000);
+    SetSettingBounds("Max labels", 1, MaxLabelsBound);
     DeclareSetting("Font size", skInteger, &FontSize);
-    SetSettingBounds("Font size", 6, 24);
+    SetSettingBounds("Font size", MinFontSize, MaxFontSize);
     DeclareColorSetting("Text color", &TextColor);
     DeclareSetting("Show clock beside last bar", skBoolean, &ShowClock);
     DeclareSettingGroup("Data time zone");

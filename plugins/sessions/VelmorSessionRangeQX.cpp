@@ -206,7 +206,7 @@ void Plugin::Init() {
     DeclareMarketSettings("New York (New York time)", "NY", MarketHours[2]);
     DeclareSettingGroup("Common");
     DeclareSetting("Boxes per market", skInteger, &BoxesPerMarket);
-    SetSettingBounds("Boxes per market", 1, 500);
+    SetSettingBounds("Boxes per market", 1, MaxBoxesPerMarket);
     DeclareSetting("Fill boxes", skBoolean, &FillBoxes);
     DeclareSetting("Show breakout arrows", skBoolean, &ShowBreakoutArrows);
     DeclareDataOffsetSettings("Auto detect data time zone");
