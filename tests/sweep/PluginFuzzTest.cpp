@@ -5,6 +5,7 @@
 // not breach the host contract or crash, in a full run or a live replay.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "DateTime.h"
 #include "PluginList.h"
 #include "PluginRun.h"
+#include "StoredValues.h"
 
 namespace {
 
@@ -134,6 +136,46 @@ TEST_P(Fuzz, DrawnChartsAndSettingsNeverBreachTheContract) {
         // And a settings change on the grown chart.
         host->OnParamsChange();
         standin::FullRecalculation(*host);
+        EXPECT_NO_VIOLATIONS(*host);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// The same charts with settings as a stored file may hold them: each setting
+// keeps its default, takes a drawn value within its bounds, or a raw stored
+// one beyond them, so that several odd values meet in one run.
+TEST_P(Fuzz, DrawnChartsAndRawStoredSettingsNeverBreachTheContract) {
+    constexpr int kRounds = 12;
+    constexpr double kSecondsPerRound = 10.0;
+    for (int round = 0; round < kRounds; ++round) {
+        TDraws d(static_cast<uint64_t>(round) * 104729 + GetParam().size());
+        const TDrawnChart chart = DrawChart(d);
+        auto host = vqxtest::Load(GetParam());
+        ASSERT_TRUE(host);
+        const auto drawn = DrawSettings(d, host->Registration());
+        std::ostringstream trace;
+        trace << "round " << round << ": " << chart.Bars.size() << " bars of M" << chart.Period;
+        std::string error;
+        for (const auto& [name, value] : drawn) {
+            ASSERT_TRUE(host->WriteSetting(name, value, &error)) << error;
+            trace << ", " << name << "=" << value;
+        }
+        for (const auto& s : host->Registration().Settings) {
+            if (!d.Chance(0.3)) continue;
+            const auto values = vqxtest::StoredValues(s);
+            const double value = values[static_cast<size_t>(d.Int(0, static_cast<int>(values.size()) - 1))];
+            ASSERT_TRUE(host->StoreSetting(s.Name, value, &error)) << error;
+            trace << ", " << s.Name << " stored as " << Text(value);
+        }
+        SCOPED_TRACE(trace.str());
+        const auto start = std::chrono::steady_clock::now();
+        host->OnParamsChange();
+        host->SetMarket(standin::TMarket(chart.Bars, chart.Period), chart.Period);
+        const auto n = static_cast<int32_t>(chart.Bars.size());
+        standin::LiveReplay(*host, {std::max<int32_t>(1, n - d.Int(1, 40)), d.Int(1, 4)});
+        host->OnParamsChange();
+        standin::FullRecalculation(*host);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), kSecondsPerRound);
         EXPECT_NO_VIOLATIONS(*host);
         if (::testing::Test::HasFailure()) return;
     }

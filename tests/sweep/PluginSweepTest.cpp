@@ -20,6 +20,8 @@
 #include "BarTable.h"
 #include "PluginList.h"
 #include "PluginRun.h"
+#include "SampleData.h"
+#include "StoredValues.h"
 
 namespace {
 
@@ -305,6 +307,88 @@ TEST_P(Sweep, EachNumericSettingAtEachOfItsBounds) {
     }
 }
 
+// Two days of five-minute bars from a week's open: day changes, the week
+// open the time-zone detection reads, and every higher period of the choices.
+const std::vector<standin::TBar>& StoredValuesChart() {
+    static const std::vector<standin::TBar> bars = [] {
+        standin::TSampleOptions options;
+        options.Weeks = 1;
+        options.PeriodMinutes = 5;
+        auto sample = standin::GenerateSample(options);
+        sample.resize(std::min<size_t>(sample.size(), 600));
+        return sample;
+    }();
+    return bars;
+}
+
+// A stored value never ends the host, hangs it, reads outside the chart or
+// draws NaN.
+constexpr double kSecondsPerStoredRun = 5.0;
+
+TEST_P(Sweep, EverySettingHoldingRawStoredValues) {
+    auto probe = vqxtest::Load(GetParam());
+    ASSERT_TRUE(probe);
+    for (const auto& setting : probe->Registration().Settings) {
+        auto host = vqxtest::Load(GetParam());
+        ASSERT_TRUE(host);
+        host->SetMarket(standin::TMarket(StoredValuesChart(), 5), 5);
+        for (double value : vqxtest::StoredValues(setting)) {
+            std::ostringstream text;
+            text.precision(17);
+            text << value;
+            SCOPED_TRACE(setting.Name + " stored as " + text.str());
+            std::string error;
+            ASSERT_TRUE(host->StoreSetting(setting.Name, value, &error)) << error;
+            const auto start = std::chrono::steady_clock::now();
+            host->OnParamsChange();
+            standin::FullRecalculation(*host);
+            host->Calculate(0);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_LT(seconds, kSecondsPerStoredRun);
+            EXPECT_NO_VIOLATIONS(*host);
+            host->Violations().Clear();
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+// A host that calls before Init, or after an Init that failed, finds every
+// export idle: nothing read, written, drawn or registered.
+TEST_P(Sweep, ExportsBeforeInitDoNothing) {
+    standin::THost host;
+    std::string error;
+    ASSERT_TRUE(host.Load(standin::PluginPath(GetParam()), &error)) << error;
+    host.SetMarket(standin::TMarket(StoredValuesChart(), 5), 5);
+    host.OnParamsChange();
+    for (int32_t index : {host.ChartBarCount() - 1, 1, 0}) host.Calculate(index);
+    host.OnParamsChange();
+    host.Done();
+    EXPECT_EQ(host.TotalCalls(), 0u);
+    EXPECT_TRUE(host.Registration().Buffers.empty());
+    EXPECT_EQ(host.Objects().Count(), 0);
+    EXPECT_NO_VIOLATIONS(host);
+}
+
+// Calculate for an index that is no bar of the chart reads nothing but the
+// bar count and writes nothing, however far outside it lies.
+TEST_P(Sweep, IndexesOutsideTheChartReadAndWriteNothing) {
+    auto host = vqxtest::Load(GetParam());
+    ASSERT_TRUE(host);
+    vqxtest::RunFull(*host, StoredValuesChart(), 5);
+    const auto before = vqxtest::AllBuffers(*host);
+    const auto objects = host->Objects().Count();
+    host->ResetCallCounts();
+    const int32_t n = host->ChartBarCount();
+    for (int32_t index : {-1, n, -2147483647 - 1, 2147483647}) {
+        SCOPED_TRACE("index " + std::to_string(index));
+        host->Calculate(index);
+        EXPECT_EQ(host->TotalCalls(), host->CallCount("BarCount"));
+        EXPECT_LE(host->CallCount("BarCount"), 4u);
+    }
+    EXPECT_EQ(vqxtest::AllBuffers(*host), before);
+    EXPECT_EQ(host->Objects().Count(), objects);
+    EXPECT_NO_VIOLATIONS(*host);
+}
 
 INSTANTIATE_TEST_SUITE_P(AllPlugins, Sweep, ::testing::ValuesIn(vqxtest::AllPlugins()), vqxtest::PluginTestName);
 
