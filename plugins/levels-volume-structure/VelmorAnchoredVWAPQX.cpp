@@ -125,7 +125,8 @@ void Plugin::Calculate(int32_t index) {
     const int32_t count = BarCount();
     if (index < 0 || index >= count) return;
     ClearVwapBar(index);
-    if (AnchorMode == amFixedDate && (FixedDateTime <= 0 || BarTime(index) < FixedDateTime)) return;
+    // Written so that a stored NaN is no date, as 0 is (and infinity lies after every bar).
+    if (AnchorMode == amFixedDate && (!(FixedDateTime > 0) || BarTime(index) < FixedDateTime)) return;
 
     const bool start = IsAnchorStart(index, count);
     const double P = BarPrice(index);

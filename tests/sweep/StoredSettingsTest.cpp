@@ -131,6 +131,23 @@ TEST(BlankBeyondBounds, ZigZagDepthBelowOne) {
     }
 }
 
+// A fixed anchor date that is not a number, or infinite, is no date: the
+// lines stay blank as with no date set, not anchored at the oldest bar.
+TEST(BlankBeyondBounds, AnchoredVWAPFixedDateNotAFiniteNumber) {
+    for (double date : {kNaN, kInf, -kInf}) {
+        SCOPED_TRACE(Text(date));
+        auto host = vqxtest::Load("Velmor-AnchoredVWAP-QX");
+        ASSERT_TRUE(host);
+        std::string error;
+        ASSERT_TRUE(host->WriteSetting("Anchor", "Fixed date", &error)) << error;
+        ASSERT_TRUE(host->StoreSetting("Fixed date and time", date, &error)) << error;
+        host->OnParamsChange();
+        vqxtest::RunFull(*host, Chart(), 5);
+        EXPECT_TRUE(EveryBufferBlank(*host));
+        EXPECT_NO_VIOLATIONS(*host);
+    }
+}
+
 // NaN in a bounded Double lies on no side of its bounds: the plug-in leaves
 // every line blank until the setting holds a number again.
 struct TNaNCase {
