@@ -1,5 +1,7 @@
 #include "PatternFrame.h"
 
+#include <cmath>
+
 #include "AverageRange.h"
 #include "PatternMarks.h"
 
@@ -47,4 +49,10 @@ void CalculatePattern(int32_t index, int64_t HistoryNeed, int32_t RangeBars, TPa
     const TPatternFound found = Tests(index, Yardstick);
     if (found.Bullish) BullishMarks->SetValue(index, BullishMarkPrice(index, Yardstick.Value()));
     if (found.Bearish) BearishMarks->SetValue(index, BearishMarkPrice(index, Yardstick.Value()));
+}
+
+bool RatiosFinite(std::initializer_list<double> Ratios) {
+    for (double r : Ratios)
+        if (!std::isfinite(r)) return false;
+    return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "IndicatorInterfaceUnit.h"
 
@@ -34,6 +35,10 @@ struct TYardstick {
     double A = 0.0;
     double Value();
 };
+
+// False when one of a plug-in's ratio settings holds NaN or infinity, which
+// only a stored file can put there: such a ratio matches no bar.
+bool RatiosFinite(std::initializer_list<double> Ratios);
 
 // A plug-in's tests of a completed bar against its yardstick.
 using TPatternTests = TPatternFound (*)(int32_t index, TYardstick& Yardstick);

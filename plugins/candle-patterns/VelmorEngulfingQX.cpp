@@ -48,8 +48,9 @@ bool IsBearishEngulfing(const TEngulfBars& b, TYardstick& A) {
 }
 
 TPatternFound EngulfingTests(int32_t index, TYardstick& A) {
-    const TEngulfBars b = ReadEngulfBars(index);
     TPatternFound found;
+    if (!RatiosFinite({MinBody})) return found;
+    const TEngulfBars b = ReadEngulfBars(index);
     found.Bullish = IsBullishEngulfing(b, A);
     found.Bearish = IsBearishEngulfing(b, A);
     return found;

@@ -34,6 +34,7 @@ bool CheckMarubozu(int32_t i, double A, bool& Bullish) {
 
 TPatternFound MarubozuTests(int32_t index, TYardstick& Yardstick) {
     TPatternFound found;
+    if (!RatiosFinite({MinRange, MinBody, MaxShadow})) return found;
     bool Bullish = false;
     if (!CheckMarubozu(index, Yardstick.Value(), Bullish)) return found;
     if (Bullish)

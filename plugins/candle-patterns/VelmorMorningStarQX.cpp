@@ -58,9 +58,10 @@ bool IsEveningStar(const TStarBars& s, double A) {
 }
 
 TPatternFound StarTests(int32_t index, TYardstick& Yardstick) {
+    TPatternFound found;
+    if (!RatiosFinite({Candle1MinBody, StarMaxBody, Candle3MinBody, Penetration})) return found;
     const double A = Yardstick.Value();
     const TStarBars s = ReadStarBars(index);
-    TPatternFound found;
     found.Bullish = ShowMorningStar && IsMorningStar(s, A);
     found.Bearish = ShowEveningStar && IsEveningStar(s, A);
     return found;

@@ -61,8 +61,9 @@ bool IsBearishPinBar(int32_t i, const TPinBar& p, TYardstick& A) {
 }
 
 TPatternFound PinBarTests(int32_t index, TYardstick& A) {
-    const TPinBar p = ReadPinBar(index);
     TPatternFound found;
+    if (!RatiosFinite({BodyZone, MinRange, NoseProtrusion})) return found;
+    const TPinBar p = ReadPinBar(index);
     found.Bullish = IsBullishPinBar(index, p, A);
     found.Bearish = IsBearishPinBar(index, p, A);
     return found;

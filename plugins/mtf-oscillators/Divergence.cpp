@@ -1,6 +1,8 @@
 #include "Divergence.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "IndicatorInterfaceUnit.h"
@@ -160,6 +162,11 @@ void MarkDivergence(const TIndexBuffer& Line, const TLineTimeframe& Timeframe, T
 }
 
 TDivergenceGates GatesInsideLevels(double Overbought, double Oversold, double Inside) {
+    // A level stored as NaN or infinity lets no mark through on its side:
+    // every test against a NaN gate fails.
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    if (!std::isfinite(Overbought)) Overbought = none;
+    if (!std::isfinite(Oversold)) Oversold = none;
     TDivergenceGates g;
     g.BullNewBelow = Oversold + Inside;
     g.BullOldBelow = Oversold;

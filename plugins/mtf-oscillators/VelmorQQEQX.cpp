@@ -313,8 +313,9 @@ void Plugin::Calculate(int32_t index) {
     StoredStates.Calculating(call);
     TQQEOutput out;
     // A period or factor below 1 never comes from the dialog; it would
-    // divide by zero, so the lines stay blank.
-    if (RSIPeriod < 1 || SmoothingFactor < 1) return Write(call, index, out);
+    // divide by zero, so the lines stay blank, as they do for a QQE factor
+    // stored as NaN or infinity.
+    if (RSIPeriod < 1 || SmoothingFactor < 1 || !std::isfinite(QQEFactor)) return Write(call, index, out);
     const int32_t TF = EffectiveTimeframe(call, TimeframeOptionMinutes());
     const int32_t s = TFBarOfChartBar(call, TF, index);
     if (s < 0) return Write(call, index, out);

@@ -32,6 +32,10 @@ double RecencyPercent(int32_t BarsBack, int32_t N) {
     return static_cast<double>(N - BarsBack) * 100 / N;
 }
 
+// At or above the strong level; a level stored as NaN or infinity holds no
+// bar in its zone.
+bool StrongZoneHolds(double Value) { return std::isfinite(StrongLevel) && !(Value < StrongLevel); }
+
 }  // namespace
 
 void Plugin::Init() {
@@ -110,10 +114,10 @@ void Plugin::Calculate(int32_t index) {
     if (PrevUp == BlankValue || PrevDown == BlankValue) return;
 
     if (CrossesAbove(PrevUp, PrevDown, Up, Down)) {
-        if (RequireStrongZone && Up < StrongLevel) return;
+        if (RequireStrongZone && !StrongZoneHolds(Up)) return;
         UpCrossMarks->SetValue(index, (Up + Down) / 2);
     } else if (CrossesBelow(PrevUp, PrevDown, Up, Down)) {
-        if (RequireStrongZone && Down < StrongLevel) return;
+        if (RequireStrongZone && !StrongZoneHolds(Down)) return;
         DownCrossMarks->SetValue(index, (Up + Down) / 2);
     }
 }

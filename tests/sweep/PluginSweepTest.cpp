@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -348,6 +349,36 @@ TEST_P(Sweep, EverySettingHoldingRawStoredValues) {
             EXPECT_NO_VIOLATIONS(*host);
             host->Violations().Clear();
             if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+// A Double setting without bounds may hold NaN or infinity: whatever is made
+// from it draws blank, and every other line draws as with the default.
+TEST_P(Sweep, ANonFiniteUnboundedDoubleOnlyBlanksWhatItFeeds) {
+    auto reference = vqxtest::Load(GetParam());
+    ASSERT_TRUE(reference);
+    vqxtest::RunFull(*reference, StoredValuesChart(), 5);
+    const int lines = *reference->Registration().LineCount;
+    for (const auto& setting : reference->Registration().Settings) {
+        if (setting.Kind != 2 || setting.Bounds) continue;
+        for (double value : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()}) {
+            std::ostringstream text;
+            text << value;
+            SCOPED_TRACE(setting.Name + " stored as " + text.str());
+            auto host = vqxtest::Load(GetParam());
+            ASSERT_TRUE(host);
+            std::string error;
+            ASSERT_TRUE(host->StoreSetting(setting.Name, value, &error)) << error;
+            host->OnParamsChange();
+            vqxtest::RunFull(*host, StoredValuesChart(), 5);
+            for (int line = 0; line < lines; ++line) {
+                const auto values = vqxtest::Line(*host, line);
+                if (values == vqxtest::Line(*reference, line)) continue;
+                for (double v : values) ASSERT_EQ(v, 2147483647.0) << "line " << line << " drawn otherwise";
+            }
+            EXPECT_NO_VIOLATIONS(*host);
         }
     }
 }
