@@ -4,7 +4,9 @@
 // crash, bounded time, a live replay (in either order of bars 1 and 0 when a
 // bar opens) that ends equal to a full recalculation, and after a corrected
 // closed bar a lone Calculate(0) that gives the newest bar as a full
-// recalculation of the corrected chart does.
+// recalculation of the corrected chart does. And what a careless host may
+// hand it: settings stored beyond their bounds, NaN and infinity, exports
+// called before Init, indexes outside the chart.
 #include <gtest/gtest.h>
 
 #include <chrono>
