@@ -321,11 +321,7 @@ TEST(Kiriban, BarsPushedPastTheLookbackLoseTheirLines) {
     auto host = LoadKiriban(settings);
     ASSERT_TRUE(host);
     host->SetMarket(standin::TMarket(bars, 1), 1);
-    ShowFirstBars(*host, n - 3);
-    auto& market = host->Market();
-    for (int k = 0; k < 3; ++k) market.AppendBase(bars[static_cast<size_t>(market.VisibleBaseCount())]);
-    host->SyncChart();
-    for (int32_t index = 2; index >= 0; --index) host->Calculate(index);
+    vqxtest::ShowLastBarsAtOnce(*host, 3);
     EXPECT_TRUE(vqxtest::LevelsSpanTheLookbackOnly(*host, 0, 64, 100));
     EXPECT_NO_VIOLATIONS(*host);
 }

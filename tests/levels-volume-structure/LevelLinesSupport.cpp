@@ -21,6 +21,16 @@ void ShowNextBar(standin::THost& host) {
     host.Calculate(0);
 }
 
+void ShowLastBarsAtOnce(standin::THost& host, int32_t arriving) {
+    auto& market = host.Market();
+    const auto total = static_cast<int32_t>(market.BaseBars().size());
+    ShowFirstBars(host, total - arriving);
+    for (int32_t k = 0; k < arriving; ++k)
+        market.AppendBase(market.BaseBars()[static_cast<size_t>(market.VisibleBaseCount())]);
+    host.SyncChart();
+    for (int32_t index = arriving - 1; index >= 0; --index) host.Calculate(index);
+}
+
 std::vector<double> LineValuesAt(const standin::THost& host, int first, int count, int32_t bar) {
     std::vector<double> values;
     for (int line = first; line < first + count; ++line) values.push_back(host.LineValue(line, bar));

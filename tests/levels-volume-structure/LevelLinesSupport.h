@@ -17,6 +17,9 @@ void ShowFirstBars(standin::THost& host, int32_t n);
 // Shows the market's next bar, complete, the way a host does when a bar
 // opens: Calculate(1), then Calculate(0).
 void ShowNextBar(standin::THost& host);
+// Shows all but the market's last `arriving` bars in full, then those bars
+// at once, calculated from the oldest of them down to 0.
+void ShowLastBarsAtOnce(standin::THost& host, int32_t arriving);
 
 // Values at a bar of the lines first .. first + count - 1, blanks included.
 std::vector<double> LineValuesAt(const standin::THost& host, int first, int count, int32_t bar);

@@ -584,11 +584,7 @@ TEST(PipsGrid, BarsPushedPastTheLookbackLoseTheirLevels) {
     auto host = LoadGrid(settings);
     ASSERT_TRUE(host);
     host->SetMarket(standin::TMarket(bars, 1), 1);
-    ShowFirstBars(*host, n - 3);
-    auto& market = host->Market();
-    for (int k = 0; k < 3; ++k) market.AppendBase(bars[static_cast<size_t>(market.VisibleBaseCount())]);
-    host->SyncChart();
-    for (int32_t index = 2; index >= 0; --index) host->Calculate(index);
+    vqxtest::ShowLastBarsAtOnce(*host, 3);
     EXPECT_TRUE(vqxtest::LevelsSpanTheLookbackOnly(*host, 0, 90, 100));
     EXPECT_NO_VIOLATIONS(*host);
 }

@@ -1,5 +1,9 @@
 #include "StoredValues.h"
 
+#include <algorithm>
+
+#include "SampleData.h"
+
 #include <limits>
 
 namespace vqxtest {
@@ -17,6 +21,18 @@ std::vector<double> StoredValues(const standin::TSettingRecord& s) {
     if (isDouble) values.insert(values.end(), {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e308, -1e308, 1e-300});
     if (s.Kind == 5) values.push_back(static_cast<double>(s.Choices.size()));
     return values;
+}
+
+const std::vector<standin::TBar>& StoredValuesChart() {
+    static const std::vector<standin::TBar> bars = [] {
+        standin::TSampleOptions options;
+        options.Weeks = 1;
+        options.PeriodMinutes = 5;
+        auto sample = standin::GenerateSample(options);
+        sample.resize(std::min<size_t>(sample.size(), 600));
+        return sample;
+    }();
+    return bars;
 }
 
 }  // namespace vqxtest

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Market.h"
 #include "Registration.h"
 
 namespace vqxtest {
@@ -14,5 +15,9 @@ namespace vqxtest {
 // the finite extremes, for a choice -1 and the number of choices, for a
 // Boolean bytes other than 0 and 1, for a colour bits above 24.
 std::vector<double> StoredValues(const standin::TSettingRecord& s);
+
+// Two days of five-minute bars from a week's open: day changes, the week
+// open the time-zone detection reads, and every higher period of the choices.
+const std::vector<standin::TBar>& StoredValuesChart();
 
 }  // namespace vqxtest

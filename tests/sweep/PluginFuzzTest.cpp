@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DateTime.h"
+#include "ExactText.h"
 #include "PluginList.h"
 #include "PluginRun.h"
 #include "StoredValues.h"
@@ -77,13 +78,6 @@ TDrawnChart DrawChart(TDraws& d) {
     return chart;
 }
 
-std::string Text(double v) {
-    std::ostringstream text;
-    text.precision(17);
-    text << v;
-    return text.str();
-}
-
 // A value for each setting: a bound, the default, or anywhere between.
 std::vector<std::pair<std::string, std::string>> DrawSettings(TDraws& d, const standin::TRegistration& r) {
     std::vector<std::pair<std::string, std::string>> settings;
@@ -99,7 +93,7 @@ std::vector<std::pair<std::string, std::string>> DrawSettings(TDraws& d, const s
                 default: v = lo + (hi - lo) * d.Unit(); break;
             }
             if (s.Kind == 1) v = std::floor(v);
-            settings.emplace_back(s.Name, s.Kind == 1 ? std::to_string(static_cast<int64_t>(v)) : Text(v));
+            settings.emplace_back(s.Name, s.Kind == 1 ? std::to_string(static_cast<int64_t>(v)) : vqxtest::ExactText(v));
         } else if (s.Kind == 4) {
             settings.emplace_back(s.Name, d.Chance(0.5) ? "true" : "false");
         } else if (s.Kind == 5 && !s.Choices.empty()) {
@@ -165,7 +159,7 @@ TEST_P(Fuzz, DrawnChartsAndRawStoredSettingsNeverBreachTheContract) {
             const auto values = vqxtest::StoredValues(s);
             const double value = values[static_cast<size_t>(d.Int(0, static_cast<int>(values.size()) - 1))];
             ASSERT_TRUE(host->StoreSetting(s.Name, value, &error)) << error;
-            trace << ", " << s.Name << " stored as " << Text(value);
+            trace << ", " << s.Name << " stored as " << vqxtest::ExactText(value);
         }
         SCOPED_TRACE(trace.str());
         const auto start = std::chrono::steady_clock::now();

@@ -23,7 +23,6 @@
 #include "BarTable.h"
 #include "PluginList.h"
 #include "PluginRun.h"
-#include "SampleData.h"
 #include "StoredValues.h"
 
 namespace {
@@ -310,20 +309,6 @@ TEST_P(Sweep, EachNumericSettingAtEachOfItsBounds) {
     }
 }
 
-// Two days of five-minute bars from a week's open: day changes, the week
-// open the time-zone detection reads, and every higher period of the choices.
-const std::vector<standin::TBar>& StoredValuesChart() {
-    static const std::vector<standin::TBar> bars = [] {
-        standin::TSampleOptions options;
-        options.Weeks = 1;
-        options.PeriodMinutes = 5;
-        auto sample = standin::GenerateSample(options);
-        sample.resize(std::min<size_t>(sample.size(), 600));
-        return sample;
-    }();
-    return bars;
-}
-
 // A stored value never ends the host, hangs it, reads outside the chart or
 // draws NaN.
 constexpr double kSecondsPerStoredRun = 5.0;
@@ -334,7 +319,7 @@ TEST_P(Sweep, EverySettingHoldingRawStoredValues) {
     for (const auto& setting : probe->Registration().Settings) {
         auto host = vqxtest::Load(GetParam());
         ASSERT_TRUE(host);
-        host->SetMarket(standin::TMarket(StoredValuesChart(), 5), 5);
+        host->SetMarket(standin::TMarket(vqxtest::StoredValuesChart(), 5), 5);
         for (double value : vqxtest::StoredValues(setting)) {
             std::ostringstream text;
             text.precision(17);
@@ -360,7 +345,7 @@ TEST_P(Sweep, EverySettingHoldingRawStoredValues) {
 TEST_P(Sweep, ANonFiniteUnboundedDoubleOnlyBlanksWhatItFeeds) {
     auto reference = vqxtest::Load(GetParam());
     ASSERT_TRUE(reference);
-    vqxtest::RunFull(*reference, StoredValuesChart(), 5);
+    vqxtest::RunFull(*reference, vqxtest::StoredValuesChart(), 5);
     const int lines = *reference->Registration().LineCount;
     for (const auto& setting : reference->Registration().Settings) {
         if (setting.Kind != 2 || setting.Bounds) continue;
@@ -374,7 +359,7 @@ TEST_P(Sweep, ANonFiniteUnboundedDoubleOnlyBlanksWhatItFeeds) {
             std::string error;
             ASSERT_TRUE(host->StoreSetting(setting.Name, value, &error)) << error;
             host->OnParamsChange();
-            vqxtest::RunFull(*host, StoredValuesChart(), 5);
+            vqxtest::RunFull(*host, vqxtest::StoredValuesChart(), 5);
             for (int line = 0; line < lines; ++line) {
                 const auto values = vqxtest::Line(*host, line);
                 if (values == vqxtest::Line(*reference, line)) continue;
@@ -391,7 +376,7 @@ TEST_P(Sweep, ExportsBeforeInitDoNothing) {
     standin::THost host;
     std::string error;
     ASSERT_TRUE(host.Load(standin::PluginPath(GetParam()), &error)) << error;
-    host.SetMarket(standin::TMarket(StoredValuesChart(), 5), 5);
+    host.SetMarket(standin::TMarket(vqxtest::StoredValuesChart(), 5), 5);
     host.OnParamsChange();
     for (int32_t index : {host.ChartBarCount() - 1, 1, 0}) host.Calculate(index);
     host.OnParamsChange();
@@ -407,7 +392,7 @@ TEST_P(Sweep, ExportsBeforeInitDoNothing) {
 TEST_P(Sweep, IndexesOutsideTheChartReadAndWriteNothing) {
     auto host = vqxtest::Load(GetParam());
     ASSERT_TRUE(host);
-    vqxtest::RunFull(*host, StoredValuesChart(), 5);
+    vqxtest::RunFull(*host, vqxtest::StoredValuesChart(), 5);
     const auto before = vqxtest::AllBuffers(*host);
     const auto objects = host->Objects().Count();
     host->ResetCallCounts();

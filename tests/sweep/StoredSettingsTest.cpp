@@ -4,13 +4,13 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CaseName.h"
+#include "ExactText.h"
 #include "PluginRun.h"
-#include "SampleData.h"
+#include "StoredValues.h"
 
 namespace {
 
@@ -18,25 +18,6 @@ constexpr double kBlank = 2147483647.0;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Two days of five-minute bars from a week's open.
-const std::vector<standin::TBar>& Chart() {
-    static const std::vector<standin::TBar> bars = [] {
-        standin::TSampleOptions options;
-        options.Weeks = 1;
-        options.PeriodMinutes = 5;
-        auto sample = standin::GenerateSample(options);
-        sample.resize(std::min<size_t>(sample.size(), 600));
-        return sample;
-    }();
-    return bars;
-}
-
-std::string Text(double v) {
-    std::ostringstream text;
-    text.precision(17);
-    text << v;
-    return text.str();
-}
 
 // A run with one setting stored raw (nothing checked), as the host would
 // then drive it: OnParamsChange, a full recalculation.
@@ -46,7 +27,7 @@ std::unique_ptr<standin::THost> StoredRun(const std::string& plugin, const std::
     std::string error;
     EXPECT_TRUE(host->StoreSetting(setting, value, &error)) << error;
     host->OnParamsChange();
-    vqxtest::RunFull(*host, Chart(), 5);
+    vqxtest::RunFull(*host, vqxtest::StoredValuesChart(), 5);
     return host;
 }
 
@@ -60,7 +41,7 @@ std::unique_ptr<standin::THost> WrittenRun(const std::string& plugin, const std:
         EXPECT_TRUE(host->WriteSetting(setting, text, &error)) << error;
     }
     host->OnParamsChange();
-    vqxtest::RunFull(*host, Chart(), 5);
+    vqxtest::RunFull(*host, vqxtest::StoredValuesChart(), 5);
     return host;
 }
 
@@ -123,7 +104,7 @@ bool EveryBufferBlank(const standin::THost& host) {
 // -2147483648, billions of bars of it): the line stays blank.
 TEST(BlankBeyondBounds, ZigZagDepthBelowOne) {
     for (double depth : {0.0, -2.0, -2147483648.0}) {
-        SCOPED_TRACE(Text(depth));
+        SCOPED_TRACE(vqxtest::ExactText(depth));
         auto host = StoredRun("Velmor-ZigZag-QX", "Depth", depth);
         ASSERT_TRUE(host);
         EXPECT_TRUE(EveryBufferBlank(*host));
@@ -135,14 +116,14 @@ TEST(BlankBeyondBounds, ZigZagDepthBelowOne) {
 // lines stay blank as with no date set, not anchored at the oldest bar.
 TEST(BlankBeyondBounds, AnchoredVWAPFixedDateNotAFiniteNumber) {
     for (double date : {kNaN, kInf, -kInf}) {
-        SCOPED_TRACE(Text(date));
+        SCOPED_TRACE(vqxtest::ExactText(date));
         auto host = vqxtest::Load("Velmor-AnchoredVWAP-QX");
         ASSERT_TRUE(host);
         std::string error;
         ASSERT_TRUE(host->WriteSetting("Anchor", "Fixed date", &error)) << error;
         ASSERT_TRUE(host->StoreSetting("Fixed date and time", date, &error)) << error;
         host->OnParamsChange();
-        vqxtest::RunFull(*host, Chart(), 5);
+        vqxtest::RunFull(*host, vqxtest::StoredValuesChart(), 5);
         EXPECT_TRUE(EveryBufferBlank(*host));
         EXPECT_NO_VIOLATIONS(*host);
     }
@@ -234,7 +215,7 @@ TEST_P(NonFiniteLevel, DrawsThatLevelLineBlank) {
         if (value == level) levelLine = line;
     ASSERT_GE(levelLine, 0) << "no line holds the level " << level;
     for (double stored : {kNaN, kInf, -kInf}) {
-        SCOPED_TRACE(Text(stored));
+        SCOPED_TRACE(vqxtest::ExactText(stored));
         auto host = StoredRun(c.Plugin, c.Setting, stored);
         ASSERT_TRUE(host);
         for (double v : vqxtest::Line(*host, levelLine)) ASSERT_EQ(v, kBlank);
