@@ -10,6 +10,7 @@
 #include "IndicatorInterfaceUnit.h"
 #include "OpenAt.h"
 #include "PluginExports.h"
+#include "../mtf-oscillators/FiniteOrBlank.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void BollingerBands(int32_t i, double& Upper, double& Lower) {
 
 // A deviation without bounds can push a band past the largest double.
 void WriteBand(TIndexBuffer* Band, int32_t index, double Value) {
-    Band->SetValue(index, std::isfinite(Value) ? Value : BlankValue);
+    Band->SetValue(index, FiniteOrBlank(Value));
 }
 
 struct TBarShape {

@@ -1,5 +1,6 @@
-// Prices at the ends of the Double range can carry a formula past the finite
-// numbers; the host must never be given NaN or infinity to draw.
+// Prices at the ends of the Double range, or a setting without bounds, can
+// carry a value past the finite numbers; the host must never be given NaN or
+// infinity to draw.
 #pragma once
 
 #include <cmath>

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ClosedTFBars.h"
+#include "FiniteOrBlank.h"
 #include "IndicatorInterfaceUnit.h"
 #include "MultiTimeframe.h"
 #include "OverlayRegistration.h"
@@ -54,7 +55,7 @@ TSteppedLines<5>::TValues BandsOfTFBar(const TSteppedLines<5>::TTFBar& bar) {
     const double bands[5] = {mean, mean + InnerDeviation * sigma, mean - InnerDeviation * sigma,
                              mean + OuterDeviation * sigma, mean - OuterDeviation * sigma};
     // Deviations the dialog leaves unbounded can take a band beyond a Double.
-    for (size_t k = 0; k < 5; ++k) values[k] = std::isfinite(bands[k]) ? bands[k] : BlankValue;
+    for (size_t k = 0; k < 5; ++k) values[k] = FiniteOrBlank(bands[k]);
     return values;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CalendarDates.h"
+#include "FiniteOrBlank.h"
 #include "IndicatorInterfaceUnit.h"
 #include "MaxOf.h"
 #include "PluginExports.h"
@@ -116,7 +117,7 @@ void FinishClosedDay(const TDailySeries& day, int32_t index, int32_t bars, TDate
 // A band edge, or BlankValue where a multiplier without bounds overflows it.
 double BandEdge(double dayOpen, double average, double multiplier, double side) {
     const double edge = dayOpen + side * (average * multiplier);
-    return std::isfinite(edge) ? edge : BlankValue;
+    return FiniteOrBlank(edge);
 }
 
 // The newest chart bar of the day before index: the chart-period bar holding

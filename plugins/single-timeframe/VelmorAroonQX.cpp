@@ -10,6 +10,7 @@
 #include "Crossings.h"
 #include "IndicatorInterfaceUnit.h"
 #include "PluginExports.h"
+#include "../mtf-oscillators/FiniteOrBlank.h"
 
 namespace {
 
@@ -78,8 +79,8 @@ void Plugin::Calculate(int32_t index) {
     if (!ChartHoldsBar(index)) return;
     for (TIndexBuffer* line : {UpLine, DownLine, UpCrossMarks, DownCrossMarks}) line->SetValue(index, BlankValue);
     // A stored NaN or infinite level draws its line blank.
-    StrongLine->SetValue(index, std::isfinite(StrongLevel) ? StrongLevel : BlankValue);
-    WeakLine->SetValue(index, std::isfinite(WeakLevel) ? WeakLevel : BlankValue);
+    StrongLine->SetValue(index, FiniteOrBlank(StrongLevel));
+    WeakLine->SetValue(index, FiniteOrBlank(WeakLevel));
 
     const int32_t N = Period;
     // A period below 1 has no window and no percent of it.
