@@ -88,7 +88,8 @@ bool DayIsDrawn(const TDailySeries& day, int32_t b) {
 // recalculation draws them. Done once per bar count and closed day, keyed on
 // the day's open time, high and low, so that a corrected bar of that day
 // rewrites it again; a later call for one of its bars reads the closed day
-// itself.
+// itself. The settings it reads are not in the key: a settings change
+// forgets it.
 struct TClosedDay {
     int32_t Bars = -1;
     TDateTime Open = 0;
@@ -286,4 +287,4 @@ void Plugin::Calculate(int32_t index) {
     MarkHits(index, bars, FirstBarOfDay(day, dayOpenTime, index, bars), adrUpper, adrLower, atrUpper, atrLower);
 }
 
-void Plugin::OnParamsChange() {}
+void Plugin::OnParamsChange() { Finished = TClosedDay{}; }
